@@ -1,6 +1,8 @@
 #include "engine/widgets/EditWidget.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "engine/graphics/Graphics.h"
@@ -206,6 +208,10 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
     const bool hasSelection = HasSelection();
     const std::wstring display = GetDisplayString();
     const int length = static_cast<int>(display.size());
+    // The characters the limit still takes in place of the selection: one more is refused, with
+    // the same sign as a character the font cannot draw, rather than cut off the text's end.
+    const int selected = hasSelection ? std::abs(mCursorPos - mHilitePos) : 0;
+    const int room = mMaxChars < 0 ? INT_MAX : mMaxChars - (static_cast<int>(mString.size()) - selected);
 
     if (c == kCharCopy || c == kCharCut) {
         if (hasSelection) {
@@ -226,9 +232,10 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
             if (ch == L'\r' || ch == L'\n')
                 break;
             const bool drawn = mFont && mFont->HasChar(ch) && mFont->CharWidth(ch) != 0;
-            if (!drawn && IsTypedText(ch))
+            const bool fits = static_cast<int>(pasted.size()) < room;
+            if ((!drawn || !fits) && IsTypedText(ch))
                 ShowRefusal();
-            if (drawn && (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, ch)))
+            if (drawn && fits && (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, ch)))
                 pasted += ch;
         }
         if (!pasted.empty()) {
@@ -301,9 +308,10 @@ void EditWidget::ProcessKey(int key, wchar_t c) {
     } else {
         const std::wstring typed = c != 0 ? std::wstring(1, c) : std::wstring();
         const bool drawn = mFont && c != 0 && mFont->HasChar(c) && mFont->StringWidth(typed) > 0;
-        if (!drawn && IsTypedText(c))
+        const bool fits = room > 0;
+        if ((!drawn || !fits) && IsTypedText(c))
             ShowRefusal();
-        if (drawn && (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, c))) {
+        if (drawn && fits && (mEditListener == nullptr || mEditListener->IsCharAllowed(mId, c))) {
             if (!hasSelection) {
                 mString.insert(mCursorPos, typed);
                 saveUndo = oldCursor != mLastModifyIdx + 1;

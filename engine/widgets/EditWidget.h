@@ -6,9 +6,10 @@
 //
 // Keys arrive as virtual-key codes (KeyDown) and characters (KeyChar); Control+C, Control+V,
 // Control+X and Control+Z arrive as the characters 3, 22, 24 and 26. A character the font does not
-// draw itself is refused, typed or pasted, and the box says so: for a few updates the field is
-// tinted with the cursor's colour and framed in it two pixels wide, so that nothing is dropped
-// silently or shown as another character. Main thread only.
+// draw itself, or one more than the character limit takes, is refused, typed or pasted, and the
+// box says so: for a few updates the field is tinted with the cursor's colour and framed in it two
+// pixels wide, so that nothing is dropped silently or shown as another character. Main thread
+// only.
 #pragma once
 
 #include <list>

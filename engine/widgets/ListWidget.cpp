@@ -1,6 +1,7 @@
 #include "engine/widgets/ListWidget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "engine/graphics/Graphics.h"
@@ -278,7 +279,8 @@ void ListWidget::Draw(Graphics* g) {
     Graphics background(*g);
     background.ClipRect(0, 4, mWidth, mHeight - 8);
     const int first = static_cast<int>(mPosition);
-    const int last = std::min(first + static_cast<int>(mPageSize) + 1, GetLineCount() - 1);
+    // The lines that reach into the view: a line below its bottom edge is not drawn at all.
+    const int last = std::min(static_cast<int>(std::ceil(mPosition + mPageSize)) - 1, GetLineCount() - 1);
     const int itemHeight = GetItemHeight();
     const int fontHeight = mFont ? mFont->GetHeight() : 0;
     const int offset = mItemHeight == -1 ? 0 : (itemHeight - fontHeight) / 2;

@@ -69,6 +69,9 @@ constexpr int kRendererLayer = 300;
 constexpr float kSparkleTime = 1.0f;
 // Effects play 15 frames per second.
 constexpr float kEffectFramesPerSecond = 15.0f;
+// A wrong pick's answer emits at most this long, whatever its definition says: one that emitted
+// for ever would glow where the click was for the rest of the game, like a hint's sparkle.
+constexpr float kWrongPickEmission = 0.5f;
 
 const std::string kExpeditionsTexts = "root/expeditions";
 const std::string kToolbarTexts = "root/expedition/toolbar/";
@@ -191,6 +194,11 @@ public:
         mark_dirty();
     }
 
+    void drop_sparkles() {
+        sparkles_.clear();
+        mark_dirty();
+    }
+
     void update(float dt) {
         for (auto it = sparkles_.begin(); it != sparkles_.end();)
             it = step_renderer(**it, dt) ? sparkles_.erase(it) : std::next(it);
@@ -266,6 +274,8 @@ struct ExpeditionGameControl::Impl {
     // The balloons that tell of a state of the game (an item's help, the full toolbar), each with
     // the test of that state: a balloon goes as soon as what it tells is no longer true.
     std::map<std::string, std::function<bool()>> balloon_causes;
+    // The item's help shown last: the next one replaces it, so that two never lie on each other.
+    std::string help_shown;
     std::set<std::string> used;
     bool cursor_shown = false;
     int saved_cursor_kind = 0;
@@ -603,7 +613,18 @@ struct ExpeditionGameControl::Impl {
         return true;
     }
 
-    // The balloon of the first help condition of the clicked item that holds, at the point.
+    // Takes away the item's help shown before, unless it is the one about to be shown again.
+    void close_help_balloon(const std::string& next) {
+        if (help_shown.empty() || help_shown == next)
+            return;
+        if (screens() && screens()->system_balloon(help_shown))
+            screens()->close_system_balloon(help_shown);
+        balloon_causes.erase(help_shown);
+        help_shown.clear();
+    }
+
+    // The balloon of the first help condition of the clicked item that holds, at the point; it
+    // replaces the help of the item clicked before.
     void show_help(const ItemPtr& item, lark::Point point) {
         const core::ExpeditionDescriptor& d = descriptor();
         for (unsigned i = 0; i < d.n_help_conditions(item->id()); ++i) {
@@ -613,10 +634,13 @@ struct ExpeditionGameControl::Impl {
             // The balloon speaks of the clicked item, which the same click may take onto the
             // toolbar: there it still counts as the item the condition wants to see, so the
             // balloon is not taken away by the click that showed it.
-            if (!condition.help_id().empty())
+            if (!condition.help_id().empty()) {
+                close_help_balloon(condition.help_id());
                 show_balloon_at(condition.help_id(), point, [this, condition, taken = item->id()] {
                     return condition_holds(condition, taken);
                 });
+                help_shown = condition.help_id();
+            }
             return;
         }
     }
@@ -653,7 +677,17 @@ struct ExpeditionGameControl::Impl {
             end_game(true);
     }
 
-    void show_wrong_pick(lark::Point point) { particles.start_effect_at(kWrongPickEffect, point.x, point.y); }
+    void show_wrong_pick(lark::Point point) {
+        lark::Skin* skin = lark::Skin::common_skin();
+        lark::ParticleEmitterInfo info;
+        info.image = skin ? skin->image_at_path(kWrongPickEffect) : nullptr;
+        if (!info.image)
+            return;
+        lark::ParticleSystem::effect_definition(kWrongPickEffect, info);
+        if (info.lifetime < 0.0f || info.lifetime > kWrongPickEmission)
+            info.lifetime = kWrongPickEmission;
+        particles.add_emitter(info, static_cast<float>(point.x), static_cast<float>(point.y));
+    }
 
     void remove_from_scene(const ItemPtr& item) {
         set_item_visible(*item, false);
@@ -1023,6 +1057,8 @@ struct ExpeditionGameControl::Impl {
     }
 
     void use_hint() {
+        // The player has just done what the reminder asks: it waits its whole time again.
+        reminder = use_hint_time_value.value();
         if (screens())
             screens()->clear_system_balloons();
         const core::ExpeditionDescriptor& d = descriptor();
@@ -1088,9 +1124,17 @@ struct ExpeditionGameControl::Impl {
                           << std::endl;
         state = complete ? kComplete : kFailed;
         // The game's balloons (the use-hint reminder, an item's help) speak of a search that is
-        // over: they would stay on, half hidden by the result dialog.
+        // over: they would stay on, half hidden by the result dialog. So would the answers to the
+        // last clicks, a wrong pick's puff and an item's sparkles of leaving, frozen there, as the
+        // game is no longer updated.
         if (screens())
             screens()->clear_system_balloons();
+        particles.clear();
+        renderers.clear();
+        hint_sparkles.clear();
+        for (const auto& slot : toolbar)
+            if (slot)
+                slot->drop_sparkles();
         const std::function<void()>& done = complete ? on_complete : on_failed;
         if (done)
             done();
@@ -1211,6 +1255,7 @@ void ExpeditionGameControl::start() {
     d.moving.clear();
     d.infos.clear();
     d.used.clear();
+    d.help_shown.clear();
     d.particles.clear();
     d.cursor->set_dimensions(get_dimensions());
     d.place_party_items();
@@ -1379,6 +1424,10 @@ ostra::lark::Point ExpeditionGameControl::item_position(const std::string& id) c
 
 std::size_t ExpeditionGameControl::sparkle_count() const {
     return impl_->renderers.size();
+}
+
+int ExpeditionGameControl::particle_effect_count() const noexcept {
+    return impl_->particles.emitter_count();
 }
 
 std::vector<std::string> ExpeditionGameControl::effect_ids() const {

@@ -7,8 +7,11 @@
 // when the clock has run out; the screen reacts through the complete and failed functions. The
 // hint button's tooltip gives the hint's price (the skin's "hint-tooltip" with %price%); a
 // balloon that tells of the game's state (an item's help, the full toolbar) goes as soon as that
-// state is over. A held item used where it does not go gets the help balloon a click there gets;
-// a hint's sparkles along an item go when the item leaves the scene.
+// state is over, and an item's help replaces the help shown before it. A held item used where it
+// does not go gets the help balloon a click there gets; a hint's sparkles along an item go when
+// the item leaves the scene; a wrong pick's particles emit for half a second at most and go with
+// their last particle. The reminder to use the hint comes after a while without a click on the
+// scene or a press of the hint.
 //
 //     ExpeditionGameControl game(context, &screen.control(), "root/expedition/game-control");
 //     game.set_on_complete(...); game.set_on_failed(...); game.set_on_menu(...);
@@ -101,6 +104,9 @@ public:
     std::size_t sparkle_count() const;
     std::vector<std::string> effect_ids() const;
     std::vector<std::string> moving_items() const;
+    // The particle effects running now: the answers to wrong picks, each gone once its burst and
+    // its last particle are over.
+    int particle_effect_count() const noexcept;
     const std::string& cursor_name() const;
     bool is_cursor_shown() const;
     std::wstring money_text() const;

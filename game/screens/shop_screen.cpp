@@ -292,10 +292,11 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     d.ranger->set_drag_enabled(1);
     d.ranger->set_item_clicked_handler(
         [this](const std::shared_ptr<logic::Item>& item) { impl_->show_floor_item_info(*item); });
-    // A floor item's description goes with the pointer.
+    // A floor item's description and value go with the pointer: the value would otherwise stand
+    // alone at the screen's edge, by no item.
     d.ranger->set_item_hover_handler([this](const std::shared_ptr<logic::Item>&, bool entered) {
         if (!entered)
-            impl_->item_tooltip->hide();
+            impl_->show_item_info(false, nullptr);
     });
     d.start_game->set_on_click([this] { start_game(); });
     d.menu->set_on_click([this] { on_escape(); });

@@ -7,6 +7,8 @@ import re
 import struct
 import xml.etree.ElementTree as ET
 
+from game_names import CLICK_EFFECTS
+
 MAX_FILE = 2 * 1024 * 1024        # no single file above 2 MB
 MAX_CONTENT = 40 * 1024 * 1024    # the whole content folder under 40 MB
 PARTICLE_SIZE = 128
@@ -122,6 +124,61 @@ def check_particles(data_root):
                 path = os.path.join(folder, name)
                 with open(path, "rb") as f:
                     problems += check_particle(os.path.relpath(path, data_root), f.read())
+    return problems
+
+
+# The game's sources, which name the particle effects they start: "root/particles/" + a name,
+# whole or as the start of a family the code completes ("bonus-" + kind + "-recharged").
+GAME_SOURCES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "game"))
+EFFECT_NAME = re.compile(r'"root/particles/([A-Za-z0-9_-]+)"(\s*\+)?')
+
+
+def code_effects(sources=GAME_SOURCES):
+    """{name: is a family} of the particle effects the game's code names. A tree that names none
+    is no game's: the check would pass on nothing, so it stops instead."""
+    named = {}
+    for folder, _, files in os.walk(sources):
+        for name in sorted(files):
+            if name.endswith((".cpp", ".h")):
+                with open(os.path.join(folder, name), encoding="utf-8") as f:
+                    for match in EFFECT_NAME.finditer(f.read()):
+                        named[match.group(1)] = named.get(match.group(1), False) or bool(match.group(2))
+    if not named:
+        raise SystemExit("%s: no particle effect named in the game's code" % sources)
+    return named
+
+
+def check_effects(data_root, sources=GAME_SOURCES):
+    """Every particle effect the game's code starts is an effect of the common skin with its
+    definition, and every effect a click starts ends by itself."""
+    try:
+        skin = ET.parse(os.path.join(data_root, "common_skin.xml")).getroot()
+    except (OSError, ET.ParseError):
+        return []  # reported by check_skins
+    holder = skin.find("particles")
+    effects = {e.tag: e.get("psi") for e in (holder if holder is not None else [])}
+    problems = []
+    for name, family in sorted(code_effects(sources).items()):
+        members = [e for e in effects if e.startswith(name)] if family else [name]
+        if family and not members:
+            problems.append("common_skin.xml: no particle effect root/particles/%s..., a family "
+                            "the game starts" % name)
+        for member in members:
+            if member not in effects:
+                problems.append("common_skin.xml: root/particles/%s, an effect the game starts, "
+                                "is missing" % member)
+            elif not effects[member]:
+                problems.append("common_skin.xml: root/particles/%s names no particle definition "
+                                "(psi)" % member)
+    for name in CLICK_EFFECTS:
+        path = os.path.join(data_root, effects.get(name) or "")
+        if not effects.get(name) or not os.path.isfile(path):
+            continue  # reported above or by check_skins
+        with open(path, "rb") as f:
+            data = f.read()
+        if len(data) == PARTICLE_SIZE and struct.unpack_from("<f", data, 8)[0] < 0:
+            problems.append("common_skin.xml: root/particles/%s: a click starts it, and its "
+                            "definition %s emits for ever" % (name, effects[name]))
     return problems
 
 

@@ -663,10 +663,22 @@ class Checker:
             m.float("level/@n_respects_required")
             if m.float("level/@level_time") <= 0:
                 self.report("%s: level@level_time must be above 0" % rel)
+            else:
+                self.check_time_limit_told(rel, exp_id, m.float("level/@level_time"))
             m.int("level/@hint_cost")
             if m.uint("level/@max_simultaneous_requests") == 0:
                 self.report("%s: level@max_simultaneous_requests must be above 0" % rel)
             self.check_expedition(rel, m, exp_id)
+
+    def check_time_limit_told(self, rel, exp_id, seconds):
+        """The set-off dialog tells the player the expedition's time limit before the clock
+        starts: its description names it in minutes or in seconds."""
+        text = self.load("en.xml").text("confirm-expedition/%s/@label" % exp_id)
+        said = [int(n) * (60 if unit.startswith("minute") else 1)
+                for n, unit in re.findall(r"\b(\d+) (minutes?|seconds?)\b", text)]
+        if seconds not in said:
+            self.report("%s: the set-off dialog of %s does not tell its time limit of %g seconds"
+                        % (rel, exp_id, seconds))
 
     def check_expedition(self, rel, m, exp_id):
         # Active items.
@@ -881,6 +893,7 @@ class Checker:
                         check_assets.check_particles(self.root) +
                         check_assets.check_frame_tables(self.root) +
                         check_assets.check_skins(self.root) +
+                        check_assets.check_effects(self.root) +
                         check_assets.check_sizes(os.path.dirname(os.path.normpath(self.root)))):
             self.report(problem)
 

@@ -39,3 +39,9 @@ TUTORIAL_ACTIONS = [
     "tips-money-appeared", "assistant-cannot-take-item", "active-item-took",
     "adrenalin-device-appeared", "customer-mood-worsened",
 ]
+# The particle effects the game starts at a player's click and then leaves to themselves: the
+# expedition's answer to a wrong pick, the working day's click combinations and the skin's own
+# click effect. Each must end by itself, or it glows where the click was for the rest of the
+# screen.
+CLICK_EFFECTS = ["selected-incorrect-item", "click"] + [
+    "click-combination-length%d" % n for n in range(1, 7)]

@@ -5,7 +5,10 @@
 // VP8 with its alpha companion), every ".a3d" animation with its textures and every "_anim.dat" frame table
 // through the animation library, and the two skins through the skin reader, which must find
 // every picture a skin names by its path and every font by its id, and every particle effect's
-// definition through the particle reader.
+// definition through the particle reader; then it builds the framework's lists and image and
+// check buttons over the language skin where the skins and resources have them and plays them
+// through their states (a list longer than its view, a button under the pointer and pressed),
+// which must find every picture they ask for.
 //
 //     varnwick-asset-load [--pak PAK] [FOLDER]
 //
@@ -14,8 +17,8 @@
 // pack-aware file functions as from the loose folder, and the loading then reads from the pack.
 // The program prints what it loaded and fails (exit status 1) when the description does not
 // read, a resource of the group does not load, a loaded sound is empty, a music track is refused,
-// a video, animation or frame table does not load or shows the wrong thing, or a skin names a
-// picture or font that is not there.
+// a video, animation or frame table does not load or shows the wrong thing, a skin names a
+// picture or font that is not there, or a control asks for a picture the skins do not have.
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,11 +28,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/pak/PakInterface.h"
@@ -50,6 +56,8 @@
 #include "framework/a3d/loader.h"
 #include "framework/a3d/material.h"
 #include "framework/a3d/object.h"
+#include "framework/gui/buttons.h"
+#include "framework/gui/list_box.h"
 #include "framework/gui/particles.h"
 #include "framework/gui/skin.h"
 
@@ -372,7 +380,109 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
     std::printf("%s: %d pictures and %d fonts found\n", file.c_str(), pictures, fonts);
 }
 
-void check_skins(Lark::ResourceManager& resources, const std::filesystem::path& scratch) {
+// ---- What the controls ask of the skin -------------------------------------------------------
+
+// The resource manager with the ids of its pictures.
+class Resources : public Lark::ResourceManager {
+public:
+    using Lark::ResourceManager::ResourceManager;
+    std::vector<std::string> image_ids() const {
+        std::vector<std::string> ids;
+        for (const auto& entry : mImageMap)
+            ids.push_back(entry.first);
+        return ids;
+    }
+};
+
+// A button in each state a player sees it in: at rest, under the pointer, pressed. The states
+// are driven through the button's own hooks, so the pictures are the ones the button would draw.
+template <class Button>
+void check_button_states(const std::string& what, Button& button) {
+    // No sound is played here: the generator's checker finds the button sounds.
+    button.set_sound_handler([](const std::string&) {});
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"at rest", [] {}},
+        {"under the pointer", [&button] { button.on_activated(); }},
+        {"pressed", [&button] { button.on_selected(); }},
+    };
+    for (const auto& [state, enter] : states) {
+        enter();
+        if (!button.drawn_image())
+            problem(what + " draws nothing " + state);
+    }
+}
+
+// Every control the game builds from a skin path is one of the framework's, and each asks the
+// language skin for the pictures of its path as the game meets them: a list longer than its
+// view builds its scroll bar (the track, the thumb and both arrows in each of their states), an
+// image button its picture of each state, a check button those of both of its faces. They are
+// built here over the sample skin and played through those states; what they ask for and do not
+// find is a picture a player's game would miss. A list is an element with the colour of a
+// selected line's text, which only a list reads; a button a path with a picture resource named
+// after a button state.
+void check_control_pictures(Resources& resources, const std::filesystem::path& scratch) {
+    namespace lark = ostra::lark;
+    const std::string file = "data/skin_en.xml";
+    // The resources are read already: the skin is handed an empty description.
+    const std::string none = (scratch / "no-resources.xml").string();
+    std::ofstream(none) << "<ResourceManifest/>\n";
+    lark::Skin::set_language_skin_file(file.c_str());
+    lark::Skin::set_texts_file("data/en.xml");
+    lark::Skin::set_resources_file(none.c_str());
+    lark::Skin::set_override_resources_file(none.c_str());
+    lark::Skin::create_language_skin(&resources);
+    const std::string list_colour = "/select_text/@color";
+    int lists = 0;
+    for (const auto& entry : lark::Skin::language_skin()->attributes()) {
+        if (!ends_with(entry.first, list_colour))
+            continue;
+        const std::string path = entry.first.substr(0, entry.first.size() - list_colour.size());
+        ++lists;
+        try {
+            lark::ListBox list(nullptr, path);
+            // The lines a player list holds at most is not bounded: a page and one more line
+            // need the bar.
+            for (int n = 0; n < 1000 && !list.mScrollbar; ++n)
+                list.add_line(L"Player " + std::to_wstring(n));
+            if (!list.mScrollbar)
+                problem(file + ": " + path + ": a list of 1000 lines shows no scroll bar");
+        } catch (const std::exception& e) {
+            problem(file + ": " + path + ": a list longer than its view: " + e.what());
+        }
+    }
+    std::set<std::string> push_buttons, check_buttons;
+    for (const std::string& id : resources.image_ids()) {
+        const std::size_t slash = id.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string state = id.substr(slash + 1);
+        for (int n = lark::BasicButton::kNormal; n <= lark::BasicButton::kDisabled; ++n) {
+            if (state == lark::BasicButton::state_name(n))
+                push_buttons.insert(id.substr(0, slash));
+            else if (state == "checked-" + lark::BasicButton::state_name(n))
+                check_buttons.insert(id.substr(0, slash));
+        }
+    }
+    for (const std::string& path : check_buttons) {
+        push_buttons.erase(path);
+        for (const bool checked : {false, true}) {
+            lark::ImageCheckButton button(nullptr, path);
+            button.set_checked(checked);
+            check_button_states(path + (checked ? ": the check button, checked," : ": the check button"),
+                                button);
+        }
+    }
+    for (const std::string& path : push_buttons) {
+        lark::ImagePushButton button;
+        button.load_images(path);
+        check_button_states(path + ": the image button", button);
+    }
+    lark::Skin::destroy_language_skin();
+    std::printf("%d lists, %zu image buttons and %zu check buttons built from the skins\n", lists,
+                push_buttons.size(), check_buttons.size());
+}
+
+void check_skins(Resources& resources, const std::filesystem::path& scratch) {
     namespace lark = ostra::lark;
     lark::set_property_manager_selecter(
         boost::shared_ptr<lark::PropertyManagerSelecter>(new lark::PropertyManagerSelecter()));
@@ -388,6 +498,7 @@ void check_skins(Lark::ResourceManager& resources, const std::filesystem::path& 
     lark::Skin::set_data_folder("data/");
     check_skin(true, "data/common_skin.xml", resources);
     check_skin(false, "data/skin_en.xml", resources);
+    check_control_pictures(resources, scratch);
     lark::set_skin_image_source({});
     lark::set_property_manager_selecter(nullptr);
 }
@@ -405,7 +516,7 @@ void load_all(const std::filesystem::path& scratch) {
     sounds.SetCacheFolder((scratch / "cache").string());
     SoundHost host(sounds);
     {
-        Lark::ResourceManager resources(&host);
+        Resources resources(&host);
         if (!resources.ParseResourcesFile("data/resources.xml")) {
             problem("data/resources.xml: " + resources.GetErrorText());
         } else {

@@ -761,6 +761,22 @@ PARTICLES = {
         tangential=(0.0, 0.0), size=(0.6, 1.0), size_var=0.1, spin=(0.0, 0.0), spin_var=0.0,
         colour_start=(0.5, 0.85, 0.75, 0.8), colour_end=(0.25, 0.58, 0.55, 0.0), colour_var=0.05,
         alpha_var=0.2),
+    # What a click starts ends by itself: a short burst that emits for a fraction of a second
+    # and is gone with its last particle. A wrong pick answers with a small white puff flying
+    # apart, unlike the golden sparkles that show where something is; a click combination with a
+    # teal burst.
+    "data/particles/wrong_pick.psi": particle_bytes(
+        emission=80, lifetime=0.25, life=(0.45, 0.7), direction=-math.pi / 2, spread=2 * math.pi,
+        relative=False, speed=(0.2, 0.5), gravity=(0.0, 0.05), radial=(0.0, 0.0),
+        tangential=(0.0, 0.0), size=(1.2, 0.6), size_var=0.1, spin=(0.0, 1.0), spin_var=0.5,
+        colour_start=(1.0, 1.0, 1.0, 1.0), colour_end=(0.85, 0.8, 0.78, 0.0), colour_var=0.05,
+        alpha_var=0.1),
+    "data/particles/burst.psi": particle_bytes(
+        emission=40, lifetime=0.5, life=(0.5, 1.0), direction=-math.pi / 2, spread=math.pi,
+        relative=False, speed=(0.2, 0.5), gravity=(-0.05, 0.0), radial=(0.0, 0.05),
+        tangential=(0.0, 0.0), size=(0.8, 0.4), size_var=0.1, spin=(0.0, 0.0), spin_var=0.0,
+        colour_start=(0.5, 0.85, 0.75, 0.9), colour_end=(0.25, 0.58, 0.55, 0.0), colour_var=0.05,
+        alpha_var=0.2),
 }
 
 

@@ -173,6 +173,55 @@ def edit_field(w, h):
     return c
 
 
+# A list's scroll bar (a list longer than its view makes one at its right edge): its track, the
+# thumb and the two arrow buttons, each in the three states the bar shows (normal, under the
+# pointer, pressed); the arrows are squares as wide as the bar, at its two ends.
+SCROLL_BAR_WIDTH = 20
+SCROLL_THUMB_HEIGHT = 36
+SCROLL_STATES = {"normal": 0, "active": 1, "selected": 2}
+
+
+def scroll_bar_track(h):
+    c = Canvas(SCROLL_BAR_WIDTH, h)
+    c.rounded_rect(4, 0, SCROLL_BAR_WIDTH - 8, h, 6, rgba("cream_dark"), rgba("cream"))
+    return c
+
+
+def scroll_bar_arrow(direction, state):
+    size = SCROLL_BAR_WIDTH
+    top, bottom, edge = assets.BUTTON_STATES[state]
+    c = Canvas(size, size)
+    c.panel(1, 1, size - 2, size - 2, rgba(top), rgba(bottom), rgba(edge), r=5, shadow=False)
+    tip, base = (6, 13) if direction == "up" else (14, 7)
+    c.polygon([(5, base), (15, base), (10, tip)], rgba("brown_dark"))
+    return c
+
+
+def scroll_bar_thumb(state):
+    top, bottom, edge = assets.BUTTON_STATES[state]
+    c = Canvas(SCROLL_BAR_WIDTH, SCROLL_THUMB_HEIGHT)
+    c.panel(2, 0, SCROLL_BAR_WIDTH - 4, SCROLL_THUMB_HEIGHT, rgba(top), rgba(bottom), rgba(edge),
+            r=6, shadow=False)
+    for y in (14, 18, 22):
+        c.rounded_rect(6, y, SCROLL_BAR_WIDTH - 12, 2, 1, rgba(edge, 180))
+    return c
+
+
+def list_scroll_bar(s, path, h):
+    """The scroll bar of the list at path's parent, as tall as the list."""
+    s.lang(path, dimensions=pair(SCROLL_BAR_WIDTH, h))
+    s.lang(path + "/thumb", dimensions=pair(SCROLL_BAR_WIDTH, SCROLL_THUMB_HEIGHT))
+    s.lang(path + "/background", s.picture("data/images/screens/scroll_track_%d" % h,
+                                           lambda: scroll_bar_track(h)))
+    for name, state in SCROLL_STATES.items():
+        s.lang(path + "/thumb_" + name, s.picture("data/images/screens/scroll_thumb_" + name,
+                                                  lambda k=state: scroll_bar_thumb(k)))
+        for direction in ("up", "down"):
+            s.lang("%s/buttons/%s/%s" % (path, direction, name),
+                   s.picture("data/images/screens/scroll_%s_%s" % (direction, name),
+                             lambda d=direction, k=state: scroll_bar_arrow(d, k)))
+
+
 def check_cel(checked, state):
     size = 24
     c = Canvas(size, size)
@@ -487,13 +536,18 @@ def build_menus(s):
 
     # three 160-pixel buttons side by side set the dialog's width
     s.dialog("select-player", 540, 400, "Select a player")
-    s.lang("select-player/list-box", font="body", position=pair(90, 70), dimensions=pair(360, 220))
+    # the list's view holds thirteen whole lines of the body font (16 pixels and a margin of 4
+    # above and below), so that a list scrolled to either end shows no line cut in half
+    list_height = 13 * 16 + 8
+    s.lang("select-player/list-box", font="body", position=pair(90, 70),
+           dimensions=pair(360, list_height))
     s.lang("select-player/list-box/background",
-           s.picture("data/images/screens/list_field", lambda: edit_field(360, 220)))
+           s.picture("data/images/screens/list_field", lambda: edit_field(360, list_height)))
     s.lang("select-player/list-box/text", color=colour("brown_dark"))
     s.lang("select-player/list-box/hilite", color=colour("amber_light"))
     s.lang("select-player/list-box/select", color=colour("teal"))
     s.lang("select-player/list-box/select_text", color=colour("white"))
+    list_scroll_bar(s, "select-player/list-box/scrollbar", list_height)
     s.button("select-player/ok", 15, 330, "OK")
     s.button("select-player/new-player", 190, 330, "New")
     s.button("select-player/remove-player", 365, 330, "Remove")
@@ -798,7 +852,7 @@ def build_greetings(s):
     pages = {
         "greeting": [
             ("Welcome to Varnwick!", "Your aunt left you a little shop on the high street."),
-            ("Serve every customer.", "Pick what they ask for and take it to the counter."),
+            ("Serve every customer.", "Click the goods they ask for, then the balloon of their order."),
             ("Grow your trade.", "Buy goods, upgrades and new shops between working days."),
         ],
         "game-over": [
@@ -1059,13 +1113,18 @@ def build_expedition_dialogs(s):
     for n, exp in enumerate(expeditions):
         s.picture("data/images/screens/expedition_%s" % exp["id"],
                   lambda e=exp["id"]: portrait(lit(tower(e), 0)))
-        s.text("%s/%s" % (root, exp["id"]), label=EXPEDITION_TEXTS.get(exp["id"], exp["id"]))
+        s.text("%s/%s" % (root, exp["id"]),
+               label="%s %s" % (EXPEDITION_TEXTS.get(exp["id"], exp["id"]),
+                                time_limit_text(int(exp["attributes"]["level_time"]))))
     s.label(root + "/description", 140, 70, w=300, h=120)
     s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
     s.label(root + "/text", 40, 230, w=400, h=80)
-    for state, text in (("bought/can-start", "Your tickets are bought. Set off now?"),
+    # every try (a failed one too) takes a day of the campaign; the price is paid only once
+    for state, text in (("bought/can-start",
+                         "Your tickets are bought. Each try takes a day. Set off now?"),
                         ("bought/cannot-start", "You need more respect before you set off."),
-                        ("not-bought/can-start", "The trip costs %price%. Set off now?"),
+                        ("not-bought/can-start",
+                         "The trip costs %price%, paid once. Each try takes a day. Set off now?"),
                         ("not-bought/cannot-start",
                          "The trip costs %price% and more respect than you have.")):
         s.text("%s/%s/text" % (root, state), label=text)
@@ -1086,6 +1145,16 @@ def build_expedition_dialogs(s):
 
 
 # Each riddle's question, and its answer once the item that solves it is bought.
+
+def time_limit_text(seconds):
+    """What the set-off dialog says of an expedition's time limit (its descriptor's level_time):
+    whole minutes as minutes, anything else in seconds."""
+    if seconds % 60 == 0:
+        count, unit = seconds // 60, "minute"
+    else:
+        count, unit = seconds, "second"
+    return "You have %d %s%s to find everything." % (count, unit, "" if count == 1 else "s")
+
 
 EXPEDITION_TEXTS = {
     "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "
@@ -1137,12 +1206,12 @@ def build_level_interface(s):
         s.common_el("%s/%s/start" % (messages, name), position=pair(400, 320))
         s.common_el("%s/%s/end" % (messages, name), position=pair(400, 200))
         s.text("%s/%s" % (messages, name), "Combo x%d!" % n)
-        s.common_el("particles/" + name, "data/images/particles/sparkle",
-                    psi="particles/available.psi")
+        s.common_el("particles/" + name, "data/images/particles/sparkle", psi="particles/burst.psi")
     for name in ("respect-increase", "respect-not-changed", "respect-decrease",
-                 "tutorial-input-area", "click"):
+                 "tutorial-input-area"):
         s.common_el("particles/" + name, "data/images/particles/sparkle",
                     psi="particles/cursor_sparkle.psi")
+    s.common_el("particles/click", "data/images/particles/sparkle", psi="particles/burst.psi")
 
     # the tutorial's screen covers the window (its balloons and the frame around the place to
     # click are drawn anywhere on it); its balloon and the balloon's buttons
@@ -1250,8 +1319,9 @@ def build_expedition_interface(s):
                               lambda g=glyph, n=name: cursor_strip(g, n)),
                     n_rows=4, **{"play-time": "0.6", "hot-spot": assets.cursor_hot_spot(glyph)})
     s.common_el("expedition/disappearing-effect", "data/images/screens/sparkle_strip", n_rows=8)
+    # a wrong pick's puff goes by itself in a moment
     s.common_el("particles/selected-incorrect-item", "data/images/particles/sparkle",
-                psi="particles/cursor_sparkle.psi")
+                psi="particles/wrong_pick.psi")
 
 
 def respect_stars(s, path):

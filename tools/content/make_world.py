@@ -860,7 +860,7 @@ def level_common_elements():
             (streak + "/start", None, None, {"position": "400;320"}),
             (streak + "/end", None, None, {"position": "400;200"}),
             ("particles/click-combination-length1", "data/images/particles/sparkle", None,
-             {"psi": "particles/available.psi"})]
+             {"psi": "particles/burst.psi"})]
     for name in LEVEL_EFFECTS:
         out.append(("particles/%s/rects" % name, None, None, {"delay": "0"}))
     return out

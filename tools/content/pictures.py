@@ -435,6 +435,23 @@ def fog(d):
         d.ellipse((x - r, y - r, x + r, y + r), fill=(236, 240, 244, 190))
 
 
+def ledger(d):
+    # a fancy ledger: a thick book bound in black leather, gold corners and spine bands, a gilt
+    # label on its cover and the pages' edge below
+    black, dark = (48, 46, 52, 255), (20, 18, 24, 255)
+    gold, gold_dark = (226, 180, 60, 255), (150, 110, 30, 255)
+    d.rectangle((24, 110, 110, 120), fill=(240, 232, 210, 255), outline=dark, width=3)
+    d.rounded_rectangle((16, 6, 112, 114), 8, fill=black, outline=dark, width=4)
+    d.rectangle((16, 8, 36, 112), fill=dark)
+    for y in (22, 94):
+        d.rectangle((18, y, 34, y + 8), fill=gold, outline=gold_dark, width=1)
+    for corner in (((112, 6), (88, 6), (112, 30)), ((112, 114), (88, 114), (112, 90))):
+        d.polygon(list(corner), fill=gold, outline=gold_dark)
+    d.rectangle((50, 36, 96, 64), fill=(244, 236, 214, 255), outline=gold, width=4)
+    for y in (46, 54):
+        d.line((58, y, 88, y), fill=(120, 100, 80, 255), width=3)
+
+
 def seal(d):
     d.ellipse((14, 14, 114, 114), fill=(190, 30, 40, 255), outline=(120, 10, 20, 255), width=6)
     d.ellipse((44, 44, 84, 84), outline=(240, 120, 120, 255), width=6)
@@ -559,7 +576,7 @@ ITEMS = {
     "pocket_almanac": [main("\U0001F4D5", 0.8)],
     "tide_atlas": [main("\U0001F4D8"), badge("\U0001F30A")],
     "herbal_primer": [main("\U0001F4D7"), badge("\U0001F33F")],
-    "bound_ledger": [main("\U0001F4D3")],
+    "bound_ledger": [D(ledger, 0.92)],
     "crimson_quill": [main("\U0001FAB6", tint=T["red"], amount=0.7)],
     "cobalt_fountain_pen": [main("\U0001F58A")],
     # a pocket pen: a ballpoint with its clip

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The engine-side asset loader reports what it is meant to catch: one scratch copy of the sample
-content with several faults at once, each of which must be named in the loader's report.
+content with several faults at once, each of which must be named in the loader's report, and one
+copy for each fault of what the controls ask for, alone.
 
     test_load_assets.py PATH/TO/varnwick-asset-load
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,6 +37,26 @@ def truncate(rel, size):
 
 def remove(rel):
     return lambda data: os.remove(os.path.join(data, rel))
+
+
+def drop(rel, pattern):
+    """Takes out of a text file every match of a regular expression (an element, a line)."""
+    def apply(data):
+        path = os.path.join(data, rel)
+        with open(path) as f:
+            text = f.read()
+        kept, count = re.subn(pattern, "", text, flags=re.DOTALL)
+        assert count, "%s: %r not found" % (rel, pattern)
+        with open(path, "w") as f:
+            f.write(kept)
+    return apply
+
+
+def drop_picture(rid, picture):
+    """A picture element and its Image resource, as a skin that never had them."""
+    name = rid.split("/")[-1]
+    return [drop("resources.xml", r'\n *<Image id="%s"[^>]*/>' % re.escape(rid)),
+            drop("common_skin.xml", r'\n *<%s path="%s"/>' % (name, re.escape(picture)))]
 
 
 # (fault, change to the data folder, text the report must hold)
@@ -72,28 +94,55 @@ FAULTS = [
 ]
 
 
-def main(loader):
+# What the controls ask for where the game meets them: each fault alone in a copy of its own, so
+# that no other fault (a font without glyphs makes every list overflow at once) stands in for it.
+CONTROL_FAULTS = [
+    ("list without the pictures of the scroll bar it needs once it is longer than its view",
+     [drop("skin_en.xml", r"\n *<scrollbar .*?</scrollbar>"),
+      drop("resources.xml", r'\n *<Image id="root/select-player/list-box/scrollbar[^>]*/>')],
+     "data/skin_en.xml: root/select-player/list-box: a list longer than its view: Image resource "
+     "not found: root/select-player/list-box/scrollbar/buttons/up/normal"),
+    ("image button without its pressed picture",
+     drop_picture("root/shop/bonuses/selected", "images/screens/button_bonuses_48x48_selected"),
+     "root/shop/bonuses: the image button draws nothing pressed"),
+    ("check button without its picture under the pointer, checked",
+     drop("resources.xml", r'\n *<Image id="root/options/full-screen/checked-active"[^>]*/>'),
+     "root/options/full-screen: the check button, checked, draws nothing under the pointer"),
+]
+
+
+def run_loader(loader, faults):
+    """The loader's report on a copy of the content with the faults put in, and its status."""
     scratch = tempfile.mkdtemp()
     try:
         data = os.path.join(scratch, "data")
         shutil.copytree(os.path.join(CONTENT, "data"), data)
-        for _, change, _ in FAULTS:
-            change(data)
+        for _, change, _ in faults:
+            for step in change if isinstance(change, list) else [change]:
+                step(data)
         run = subprocess.run([loader, scratch], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              universal_newlines=True, env=dict(os.environ, VARNWICK_HEADLESS="1"))
     finally:
         shutil.rmtree(scratch)
-    missed = [(what, text) for what, _, text in FAULTS if text not in run.stdout]
-    for what, text in missed:
-        print("not reported: %s (expected %r)" % (what, text))
-    if run.returncode != 1:
-        print("the loader exited with %d, not 1" % run.returncode)
-    if missed or run.returncode != 1:
-        print(run.stdout)
-        return 1
-    print("%d faults reported" % len(FAULTS))
-    return 0
+    return run.stdout, run.returncode
 
+
+def main(loader):
+    failed = False
+    for faults in [FAULTS] + [[fault] for fault in CONTROL_FAULTS]:
+        report, status = run_loader(loader, faults)
+        missed = [(what, text) for what, _, text in faults if text not in report]
+        for what, text in missed:
+            print("not reported: %s (expected %r)" % (what, text))
+        if status != 1:
+            print("the loader exited with %d, not 1" % status)
+        if missed or status != 1:
+            print(report)
+            failed = True
+    if failed:
+        return 1
+    print("%d faults reported" % (len(FAULTS) + len(CONTROL_FAULTS)))
+    return 0
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1]))

@@ -175,8 +175,10 @@ public:
     Lark::Font* Duplicate() override { return new LatinFont(*this); }
 };
 
-// A character the font does not draw itself is refused, typed or pasted, and the field says so
-// for a dozen updates (tinted and framed in the cursor's colour); what it draws is taken quietly.
+// A character the font does not draw itself, or one past the character limit, is refused, typed
+// or pasted, and the field says so for a dozen updates (tinted and framed in the cursor's colour);
+// what it draws and has room for is taken quietly. A character past the limit typed inside the
+// text is refused too, rather than taken with the last one cut off.
 TEST_F(EditTest, CharactersTheFontDoesNotDrawAreRefusedVisibly) {
     edit.SetFont(boost::shared_ptr<Lark::Font>(new LatinFont));
     const Lark::Color background(255, 255, 255), cursor(200, 0, 0);
@@ -195,6 +197,7 @@ TEST_F(EditTest, CharactersTheFontDoesNotDrawAreRefusedVisibly) {
         std::string clipboard;
         const wchar_t* text;
         bool refused;
+        int limit = -1;
     };
     const Case cases[] = {
         {"letters it draws", {{'c', 'J'}, {'c', 0xFC}, {'c', 'r'}}, "", L"J\u00fcr", false},
@@ -207,9 +210,25 @@ TEST_F(EditTest, CharactersTheFontDoesNotDrawAreRefusedVisibly) {
          "b",
          L"ab",
          true},  // the code page's byte C4 is U+0414
+        {"up to the limit", {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}}, "", L"abc", false, 3},
+        {"one past the limit", {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}, {'c', 'd'}}, "", L"abc", true, 3},
+        {"one past the limit inside the text",
+         {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}, {'k', kHome}, {'c', 'x'}},
+         "",
+         L"abc",
+         true,
+         3},
+        {"over a selection at the limit",
+         {{'c', 'a'}, {'c', 'b'}, {'c', 'c'}, {'h', kShift}, {'k', kHome}, {'r', kShift}, {'c', 'x'}},
+         "",
+         L"x",
+         false,
+         3},
+        {"a paste past the limit", {{'c', 'a'}, {'c', 22}}, "bcde", L"abc", true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        edit.mMaxChars = c.limit;
         edit.SetText(L"");
         for (int i = 0; i < 20; ++i)
             manager.UpdateFrame();

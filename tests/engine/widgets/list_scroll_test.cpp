@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/make_shared.hpp>
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
@@ -231,6 +234,46 @@ TEST(ListWidget, DrawsTheSelectedLineOnItsBackground) {
     const uint32_t* bits = image.GetBits();
     EXPECT_EQ(bits[(4 + 12 + 6) * 50 + 40] & 0xFFFFFF, 0x000080u);
     EXPECT_EQ(bits[(4 + 6) * 50 + 40] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// A font that keeps the texts drawn with it.
+class RecordingFont : public widget_test::FixedFont {
+public:
+    void DrawString(Lark::Graphics*, int, int, const std::wstring& text, const Lark::Color&,
+                    const Lark::Rect&) override {
+        drawn->push_back(text);
+    }
+    Lark::Font* Duplicate() override { return new RecordingFont(*this); }
+    std::shared_ptr<std::vector<std::wstring>> drawn = std::make_shared<std::vector<std::wstring>>();
+};
+
+// Only the lines that reach into the view are drawn: a view of whole lines, at the top or
+// scrolled by whole lines, draws no line below its bottom edge; a view with part of a line
+// draws that part too.
+TEST(ListWidget, DrawsOnlyTheLinesItsViewShows) {
+    const struct {
+        int height;
+        double position;
+        std::vector<std::wstring> drawn;
+    } cases[] = {
+        {3 * 12 + 8, 0, {L"0", L"1", L"2"}},           {3 * 12 + 8, 2, {L"2", L"3", L"4"}},
+        {3 * 12 + 8 + 6, 0, {L"0", L"1", L"2", L"3"}}, {3 * 12 + 8 + 6, 1.5, {L"1", L"2", L"3", L"4"}},
+        {3 * 12 + 8, 0.5, {L"0", L"1", L"2", L"3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.height << " at " << c.position);
+        auto font = boost::make_shared<RecordingFont>();
+        ListWidget list(1, font, nullptr);
+        list.Resize(0, 0, 50, c.height);
+        for (int i = 0; i < 6; ++i)
+            list.AddLine(std::to_wstring(i), false);
+        list.mPosition = c.position;
+        Lark::MemoryImage image;
+        image.Create(50, c.height);
+        Lark::Graphics g(&image);
+        list.Draw(&g);
+        EXPECT_EQ(*font->drawn, c.drawn);
+    }
 }
 
 class SliderTest : public ManagerTest {

@@ -606,6 +606,115 @@ TEST_F(Expedition, TheLensUsedOnTheTubeInTheSceneSaysHowThePartsGoTogether) {
     EXPECT_EQ(g.toolbar(), (Strings{"oil_can", "brass_key", "cracked_lens", ""}));
 }
 
+// An item's help replaces the help of the item clicked before: the fog window's goes when the
+// locked chest answers, the lens's own when the lens held over the tube says how the parts go
+// together. Two answers never lie on each other.
+TEST_F(Expedition, AnItemsHelpReplacesTheHelpShownBefore) {
+    const struct {
+        std::string first, before, second, after;
+        bool hold_first;
+    } cases[] = {
+        {"fog_window", "fog-too-thick", "locked_chest", "chest-is-locked", false},
+        {"cracked_lens", "lens-needs-tube", "brass_tube", "spyglass-parts", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        TearDown();
+        SetUp();
+        const std::map<std::string, ostra::lark::Point> places = play_lighthouse({"oil_can", "brass_key"});
+        const auto pick = [&](const std::string& id) { click(places.at(id).x + 16, places.at(id).y + 16); };
+        pick(c.first);
+        update();
+        ASSERT_NE(screens->system_balloon(c.before), nullptr);
+        if (c.hold_first)
+            click_slot(2);
+        pick(c.second);
+        update();
+        EXPECT_NE(screens->system_balloon(c.after), nullptr);
+        EXPECT_EQ(screens->system_balloon(c.before), nullptr);
+    }
+}
+
+// Pressing the hint is what the reminder asks for: the reminder waits its whole time again after
+// it, whether the press found something to show or not.
+TEST_F(Expedition, AHintPressedStartsTheReminderAgain) {
+    const char* const requests[] = {
+        "<request-0 item_ids=\"key\"/><request-1 item_ids=\"cup, cup\"/><request-2 item_ids=\"gem\"/>",
+        "<request-0 item_ids=\"ghost\"/>",
+    };
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        TearDown();
+        SetUp();
+        play("", {}, request, "");
+        update(1.0f, 19);
+        game().use_hint();
+        screens->clear_system_balloons();
+        update(1.0f, 19);
+        EXPECT_EQ(screens->system_balloon("use-hint"), nullptr) << "19 seconds after the hint";
+        update(1.0f);
+        EXPECT_NE(screens->system_balloon("use-hint"), nullptr) << "20 seconds after the hint";
+    }
+}
+
+// The bytes of a particle definition of the sample content.
+std::string sample_definition(const std::string& name) {
+    std::ifstream file(std::string(VARNWICK_SOURCE_DIR) + "/content/data/particles/" + name,
+                       std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), {}};
+}
+
+// A wrong pick answers with a puff that goes by itself: with the sample's own definition, and
+// with an endless one (the cursor's trail) given to it by mistake, which the game ends after
+// half a second of emission.
+TEST_F(Expedition, AWrongPicksParticlesGoByThemselves) {
+    for (const char* definition : {"wrong_pick.psi", "cursor_sparkle.psi"}) {
+        SCOPED_TRACE(definition);
+        TearDown();
+        SetUp();
+        folder.write("data/wrong.psi", sample_definition(definition));
+        load_skins(std::string(kCommonSkin) +
+                       "<particles><selected-incorrect-item path=\"spark.png\" psi=\"wrong.psi\"/>"
+                       "</particles>",
+                   kLanguageSkin, kTexts);
+        play();
+        gui::ExpeditionGameControl& g = game();
+        for (auto [x, y] : {std::pair{150, 100}, {135, 55}})
+            click(x, y);
+        ASSERT_EQ(g.particle_effect_count(), 2);
+        update(0.1f);
+        EXPECT_EQ(g.particle_effect_count(), 2) << "the puffs show";
+        update(0.1f, 30);
+        EXPECT_EQ(g.particle_effect_count(), 0) << "three seconds after the clicks";
+    }
+}
+
+// The game's end takes away the answers to the last clicks, which the game no longer updates: the
+// sparkles of the item taken last and a wrong pick's puff would stand frozen under the result
+// dialog, whichever way the game ends.
+TEST_F(Expedition, TheEndTakesAwayTheAnswersToTheLastClicks) {
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "failed");
+        TearDown();
+        SetUp();
+        folder.write("data/wrong.psi", sample_definition("wrong_pick.psi"));
+        load_skins(std::string(kCommonSkin) +
+                       "<particles><selected-incorrect-item path=\"spark.png\" psi=\"wrong.psi\"/>"
+                       "</particles>",
+                   kLanguageSkin, kTexts);
+        play();
+        gui::ExpeditionGameControl& g = game();
+        click(20, 60);    // the stone leaves with its sparkles
+        click(150, 100);  // the empty ground: a wrong pick
+        ASSERT_GT(g.sparkle_count(), 0u);
+        ASSERT_EQ(g.particle_effect_count(), 1);
+        g.finish(complete);
+        ASSERT_NE(g.game_state(), gui::ExpeditionGameControl::kRunning);
+        EXPECT_EQ(g.sparkle_count(), 0u);
+        EXPECT_EQ(g.particle_effect_count(), 0);
+    }
+}
+
 // A hint's sparkles show where an item lies: once the item is taken they go with it, and only
 // the item's own sparkles of leaving the scene are left where it lay.
 TEST_F(Expedition, AHintsSparklesGoWithTheItemTheyShow) {

@@ -99,7 +99,7 @@ TEST_F(ShopFloorTest, OwnedItemsLieOnTheFloorWithTheirPlacesKept) {
     EXPECT_EQ(kept(bought), (std::pair<float, float>{bought.position().x, bought.position().y}));
 }
 
-TEST_F(ShopFloorTest, HoverAndClicksWithinTheDeadZoneShowTheItemsValue) {
+TEST_F(ShopFloorTest, ClicksWithinTheDeadZoneShowTheItemsValueUntilThePointerLeavesIt) {
     const logic::ItemPtr& target = item(0);
     const ostra::lark::Point p = corner(*target);
     const logic::Point2f before = target->position();
@@ -111,6 +111,10 @@ TEST_F(ShopFloorTest, HoverAndClicksWithinTheDeadZoneShowTheItemsValue) {
     EXPECT_EQ(shop->shown_item_value(), std::to_wstring(target->sale_price()));
     EXPECT_EQ(target->position(), before) << "a click moves nothing";
     EXPECT_FALSE(shop->items_ranger().is_dragging());
+    // The value goes with the pointer, as the description does: none stands alone by no item.
+    f.manager.MouseMove(700, 50);
+    EXPECT_TRUE(shop->shown_item_value().empty());
+    EXPECT_FALSE(shop->item_tooltip().is_visible());
 }
 
 TEST_F(ShopFloorTest, ADraggedItemKeepsItsNewPlaceAcrossSavesAndVisits) {
