@@ -16,14 +16,18 @@
 //   BENCHMARK_MAIN();   // this header's: the exit status below
 //
 // Exit status: a program that includes this header ends with 1 when a benchmark failed (it called
-// `state.SkipWithError`: it found that it measured the wrong thing, or could not measure) or, in a
-// full run, when a goal line read MISSED; otherwise 0. Each goal is one line on the output,
+// `state.SkipWithError`: it found that it measured the wrong thing, or could not measure) or when
+// a goal line read MISSED; otherwise 0. Each goal is one line on the output,
 // "goal NAME ... met" or "... MISSED", with the figure, the goal and the machine's load.
 //
 // Short mode (the environment variable VARNWICK_BENCH_SHORT=1, as ./test runs every benchmark
 // program): one iteration of each benchmark (or the few its check needs) and, where a benchmark
-// says so, small inputs, so that a benchmark that measures the wrong thing fails CI; speed is not
-// judged there (goals print their figures but never fail the run).
+// says so, small inputs, so that a benchmark that measures the wrong thing fails CI. Speed against
+// a baseline is not judged there: the test build's code is instrumented and the baseline's is not
+// (its goals print their figures but never fail the run). A goal whose figure compares the same
+// code with itself (the cost of a day per customer at two sizes of day) reads alike in both builds
+// and is cheap at small inputs: it says so (bench::Judged::every_run) and is judged in short runs
+// too, so that ./test fails when it is missed.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -95,7 +99,8 @@ inline void report_ratio(benchmark::State& state, const char* name, const Best& 
     report_load(state);
 }
 
-// True in a short run (VARNWICK_BENCH_SHORT=1): one iteration, small inputs, goals not judged.
+// True in a short run (VARNWICK_BENCH_SHORT=1): one iteration, small inputs, goals against a
+// baseline of other code not judged.
 inline bool short_mode() {
     static const bool on = [] {
         const char* value = std::getenv("VARNWICK_BENCH_SHORT");
@@ -122,14 +127,20 @@ inline int& goals_missed() {
     return missed;
 }
 
+// Which runs judge a goal: full runs only (a figure against a baseline of other code), or short
+// runs as well (a figure that compares the same code with itself; see the top).
+enum class Judged { full_runs, every_run };
+
 // Prints the goal line "goal NAME met" or "goal NAME MISSED" with what it was judged on (`what`),
-// and counts a miss; answers `met`. In a short run the line says the goal is not judged and
-// nothing is counted.
-inline bool goal(const std::string& name, bool met, const std::string& what = {}) {
-    const char* verdict = short_mode() ? "not judged (short run)" : met ? "met" : "MISSED";
+// and counts a miss; answers `met`. In a short run a goal judged in full runs only says so and
+// counts nothing.
+inline bool goal(const std::string& name, bool met, const std::string& what = {},
+                 Judged judged = Judged::full_runs) {
+    const bool judging = !short_mode() || judged == Judged::every_run;
+    const char* verdict = !judging ? "not judged (short run)" : met ? "met" : "MISSED";
     std::printf("goal %-40s %s%s%s\n", name.c_str(), verdict, what.empty() ? "" : ": ", what.c_str());
     std::fflush(stdout);
-    if (!met && !short_mode())
+    if (!met && judging)
         ++goals_missed();
     return met;
 }
@@ -138,20 +149,20 @@ inline bool goal(const std::string& name, bool met, const std::string& what = {}
 // its unit and the machine's load, and the counter "x_goal_NAME" (the figure over its goal).
 // Answers whether it is met.
 inline bool goal_bound(benchmark::State& state, const std::string& name, double figure, double limit,
-                       const char* unit, bool at_most) {
+                       const char* unit, bool at_most, Judged judged) {
     char what[200];
     std::snprintf(what, sizeof what, "%.4g%s, goal at %s %.4g%s, load %.2f", figure, unit,
                   at_most ? "most" : "least", limit, unit, load_average());
     state.counters["x_goal_" + name] = figure / limit;
-    return goal(name, at_most ? figure <= limit : figure >= limit, what);
+    return goal(name, at_most ? figure <= limit : figure >= limit, what, judged);
 }
 inline bool goal_at_most(benchmark::State& state, const std::string& name, double figure, double limit,
-                         const char* unit = "") {
-    return goal_bound(state, name, figure, limit, unit, true);
+                         const char* unit = "", Judged judged = Judged::full_runs) {
+    return goal_bound(state, name, figure, limit, unit, true, judged);
 }
 inline bool goal_at_least(benchmark::State& state, const std::string& name, double figure, double limit,
-                          const char* unit = "") {
-    return goal_bound(state, name, figure, limit, unit, false);
+                          const char* unit = "", Judged judged = Judged::full_runs) {
+    return goal_bound(state, name, figure, limit, unit, false, judged);
 }
 
 // The display reporter of the program's runs: it counts the benchmarks that failed, and gives

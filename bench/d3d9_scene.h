@@ -1,7 +1,8 @@
 // The anchor scenes of the software Direct3D device's benchmarks, shared by the benchmark
 // programs that measure against them: an 800 x 600 background plus blended, colour-modulated
 // quads, drawn straight on the device (pre-transformed triangle strips, as the engine draws) and
-// with SDL2's software renderer.
+// with SDL2's software renderer; and how the device's frames are timed (DeviceFrames), on one core
+// and with its worker threads.
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include "bench/bench_support.h"
 #include "platform/d3d9.h"
 #include "platform/driver_choice.h"
+#include "tests/support/thread_times.h"
 
 namespace bench::d3d9_scene {
 
@@ -33,6 +35,83 @@ inline double wall_seconds_of(F&& f) {
     benchmark::ClobberMemory();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The device draws with its worker threads (or on the calling thread alone) while this lives; then
+// with its usual number again.
+class WorkerThreads {
+public:
+    explicit WorkerThreads(bool threads) { platform::set_d3d9_worker_threads(threads ? 0 : 1); }
+    ~WorkerThreads() { platform::set_d3d9_worker_threads(0); }
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+};
+
+// The least share of a threaded frame's processor time that the device's worker threads take off
+// the calling thread, on any machine of two processors or more: the calling thread draws a band as
+// each worker does, and the bands a worker started late has not taken. Seen 0.58-0.97 on eight
+// processors at loads of 13 to 42 (memory-bound loops among the load); with two threads an even
+// share is a half. Without the workers it is nought.
+constexpr double kLeastShareOffCaller = 0.25;
+
+// The device's time for a benchmark's frames, the fastest frame's. On one core: the calling
+// thread's processor time. With the worker threads: the processor time of the thread that worked
+// longest on the frame (the calling one records the frame's commands and draws bands beside the
+// workers), which is how long the frame takes with a processor for each thread. A loaded machine
+// stretches the wall clock of a frame whose threads wait for a processor, so that a wall-clock
+// goal either fails there or is too wide to see the threads gone; processor time is not
+// stretched. Without the workers the busiest thread's time is the whole frame's, the one-core
+// figure, which may still be within a line: a threaded run also judges the share of its processor
+// time spent off the calling thread. The wall clock of the threaded frames is reported beside.
+class DeviceFrames {
+public:
+    explicit DeviceFrames(bool threads) : threads_(threads) {}
+
+    template <class F>
+    void add(F&& frame) {
+        if (!threads_) {
+            subject_.add(bench::cpu_seconds_of(frame));
+            return;
+        }
+        double wall = 0;
+        const test_support::ThreadWork work =
+            test_support::thread_work_of([&] { wall = wall_seconds_of(frame); });
+        subject_.add(work.busiest);
+        wall_.add(wall);
+        caller_ += work.caller;
+        others_ += work.others;
+    }
+
+    const bench::Best& best() const { return subject_; }
+
+    // The share of the frames' processor time that threads other than the calling one spent.
+    double share_off_caller() const { return caller_ + others_ > 0 ? others_ / (caller_ + others_) : 0; }
+
+    // The ratio to the baseline's time as "NAME" (and the fastest frame's microseconds); with the
+    // threads, the wall clock's ratio as "wall_NAME" and the share off the calling thread as
+    // "share_off_caller".
+    void report(benchmark::State& state, const char* name, const bench::Best& baseline) const {
+        bench::report_ratio(state, name, subject_, baseline);
+        if (!threads_)
+            return;
+        state.counters[std::string("wall_") + name] = wall_.seconds / baseline.seconds;
+        state.counters["share_off_caller"] = share_off_caller();
+    }
+
+    // The goal lines of a scene drawn against `baseline`: "SCENE_x_sdl2", its ratio at most
+    // `limit`, and with the threads "SCENE_share_off_caller", at least kLeastShareOffCaller.
+    void judge(benchmark::State& state, const std::string& scene, double limit,
+               const bench::Best& baseline) const {
+        bench::goal_at_most(state, scene + "_x_sdl2", subject_.seconds / baseline.seconds, limit, "x");
+        if (threads_)
+            bench::goal_at_least(state, scene + "_share_off_caller", share_off_caller(),
+                                 kLeastShareOffCaller);
+    }
+
+private:
+    bool threads_;
+    bench::Best subject_, wall_;
+    double caller_ = 0, others_ = 0;
+};
 
 inline std::vector<std::uint32_t> make_texels(int w, int h, std::uint32_t seed) {
     std::vector<std::uint32_t> t(static_cast<std::size_t>(w) * h);

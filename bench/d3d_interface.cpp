@@ -6,9 +6,11 @@
 // Graphics::DrawImage on the screen image of a D3DInterface (textures made once, states filtered
 // through the device's cache) and ends the frame with Flush; the raw device draws the same quads
 // with DrawPrimitiveUP and presents. Reported: engine / raw device ("x_device") and engine / SDL2
-// ("x_sdl2"), on the calling thread's CPU clock with one device thread, and on the wall clock
-// with the device's worker threads. Goal (a goal line each, bench_support.h): the engine draws the
-// scene in at most 0.75 of SDL2's time, both ways.
+// ("x_sdl2"), on the calling thread's processor clock with one device thread, and on the busiest
+// thread's with the device's worker threads (DeviceFrames in d3d9_scene.h, which says why; the
+// wall clock is reported beside). Goals (goal lines, bench_support.h): the engine draws the scene
+// in at most 0.55 of SDL2's time, both ways; with the threads, the workers take their share of the
+// frames' processor time off the calling thread.
 #include <memory>
 #include <vector>
 
@@ -26,12 +28,12 @@ namespace {
 
 using namespace bench::d3d9_scene;
 
-// The goal of the engine's ratio to SDL2, both ways. Measured (the fastest of each run) 0.34-0.51
-// on one core and 0.20-0.36 with the worker threads at loads of 10 to 30 on one 8-processor
-// machine, the load's upper end from memory-bound loops, and 0.53-0.60 on one core on another at a
-// load of 20: a quarter above the worst figure seen, so that it holds on a busy machine and still
-// fails an engine path that has become a good deal slower.
-constexpr double kEngineGoalXSdl2 = 0.75;
+// The goal of the engine's ratio to SDL2, both ways: the project's goal for the engine's path.
+// Seen on one 8-processor machine (the fastest frame of each run) at loads of 13 to 42 from other
+// work and memory-bound loops: 0.35-0.51 on one core, 0.14-0.28 with the worker threads (the
+// busiest thread; without the workers, the one-core figure); 0.53-0.60 was seen on one core on
+// another machine at a load of 20.
+constexpr double kEngineGoalXSdl2 = 0.55;
 
 class BenchApp : public Lark::D3DApplication {
 public:
@@ -106,36 +108,27 @@ void anchor(benchmark::State& state, bool threads) {
         return;
     }
     const auto list = quads(200, 64, 64);
-    platform::set_d3d9_worker_threads(threads ? 0 : 1);
+    const WorkerThreads workers(threads);
     engine.sprites(list);  // textures are made once, before timing
     const FramesDrawn drawn;
-    bench::Best subject, device, baseline;
+    bench::Best baseline;
+    DeviceFrames subject(threads), device(threads);
     int frame_number = 1;
     for (auto _ : state) {
         // The scene moves every frame, as a game's does.
         const auto scene = moved(list, frame_number++);
         baseline.add(bench::cpu_seconds_of([&] { sdl.sprites(scene, false); }));
-        if (threads) {
-            device.add(wall_seconds_of([&] {
-                raw.sprites(scene, false);
-                raw.present();
-            }));
-            subject.add(wall_seconds_of([&] { engine.sprites(scene); }));
-        } else {
-            device.add(bench::cpu_seconds_of([&] {
-                raw.sprites(scene, false);
-                raw.present();
-            }));
-            subject.add(bench::cpu_seconds_of([&] { engine.sprites(scene); }));
-        }
+        device.add([&] {
+            raw.sprites(scene, false);
+            raw.present();
+        });
+        subject.add([&] { engine.sprites(scene); });
     }
-    platform::set_d3d9_worker_threads(0);
     if (!drawn.check(state))
         return;
-    bench::report_ratio(state, "x_sdl2", subject, baseline);
-    state.counters["x_device"] = subject.seconds / device.seconds;
-    bench::goal_at_most(state, threads ? "anchor_engine_threads_x_sdl2" : "anchor_engine_x_sdl2",
-                        subject.seconds / baseline.seconds, kEngineGoalXSdl2, "x");
+    subject.report(state, "x_sdl2", baseline);
+    state.counters["x_device"] = subject.best().seconds / device.best().seconds;
+    subject.judge(state, threads ? "anchor_engine_threads" : "anchor_engine", kEngineGoalXSdl2, baseline);
 }
 
 void BM_AnchorSceneOneCore(benchmark::State& state) {
@@ -145,8 +138,9 @@ void BM_AnchorSceneThreads(benchmark::State& state) {
     anchor(state, true);
 }
 
-BENCHMARK(BM_AnchorSceneOneCore)->Iterations(bench::iterations(60, 2));
-BENCHMARK(BM_AnchorSceneThreads)->Iterations(bench::iterations(60, 2));
+// Many frames: a loaded machine disturbs most of them, and the fastest is the least disturbed.
+BENCHMARK(BM_AnchorSceneOneCore)->Iterations(bench::iterations(120, 2));
+BENCHMARK(BM_AnchorSceneThreads)->Iterations(bench::iterations(120, 2));
 
 }  // namespace
 

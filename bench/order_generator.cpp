@@ -4,7 +4,10 @@
 // campaign's counts of the items that could satisfy it, so a long day ends with large counts.
 // The subject is a day of sixteen times the customers of the baseline day, both measured in the
 // same loop; its cost per customer over the baseline's is the growth, which stays near 1 when a
-// day costs in proportion to its customers (the goal is at most 2).
+// day costs in proportion to its customers (the goal is at most 2). The growth compares the
+// generator with itself, so a short run (./test, days of 40 and 640 customers, the fastest of five
+// runs each on the thread's processor clock) judges it too: a generator whose call costs more as
+// the campaign's counts grow misses it there as well.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -64,9 +67,10 @@ void BM_OrdersOfADay(benchmark::State& state) {
     state.counters["customers"] = large;
     state.counters["per_customer_x_small_day"] = growth;
     state.counters["small_day_us_per_customer"] = baseline.seconds / small * 1e6;
-    bench::goal_at_most(state, "day_cost_per_customer_x_small_day", growth, 2.0, "x");
+    bench::goal_at_most(state, "day_cost_per_customer_x_small_day", growth, 2.0, "x",
+                        bench::Judged::every_run);
 }
-BENCHMARK(BM_OrdersOfADay)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
+BENCHMARK(BM_OrdersOfADay)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5, 5));
 
 }  // namespace
 

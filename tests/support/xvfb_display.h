@@ -67,7 +67,10 @@ public:
     // The server picks a free display number itself and names it on a pipe once it accepts
     // clients (-displayfd), so that test programs running at the same time never race for a
     // number and the wait lasts exactly as long as the server's start, however loaded the machine
-    // (a server that stops making progress is given up). `font_path`, when given, is the
+    // (a server that stops making progress is given up). It does not reset when its last client
+    // leaves (-noreset): a server that resets refuses the clients that connect while it does, and
+    // the programs a test starts connect whenever they get there, often just after the test's own
+    // look at a window closed its connection, the only one. `font_path`, when given, is the
     // server's font path (its -fp: folders with a fonts.dir, and "built-ins" for the few fonts
     // the server always has).
     explicit XvfbDisplay(const std::string& font_path = {}) {
@@ -87,10 +90,10 @@ public:
         std::string program = "Xvfb", fd = std::to_string(ready[1]), screen = "0", geometry = "1280x1024x24",
                     tcp = "tcp";
         char fd_flag[] = "-displayfd", screen_flag[] = "-screen", listen_flag[] = "-nolisten",
-             fp_flag[] = "-fp";
+             no_reset_flag[] = "-noreset", fp_flag[] = "-fp";
         std::string fonts = font_path;
-        std::vector<char*> argv = {program.data(), fd_flag,         fd.data(),   screen_flag,
-                                   screen.data(),  geometry.data(), listen_flag, tcp.data()};
+        std::vector<char*> argv = {program.data(),  fd_flag,     fd.data(),  screen_flag,  screen.data(),
+                                   geometry.data(), listen_flag, tcp.data(), no_reset_flag};
         if (!fonts.empty()) {
             argv.push_back(fp_flag);
             argv.push_back(fonts.data());
