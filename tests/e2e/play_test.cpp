@@ -1046,7 +1046,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
 void RealWindowUnderXvfb::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+        return x.missing().report();
     play_in_real_window(game(), lines(), waited(), recorded(), name() + "-x11", {});
 }
 
@@ -1058,7 +1058,7 @@ void RealWindowUnderXvfb::TestBody() {
 void RealWindowUnderLoad::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+        return x.missing().report();
     const std::vector<int> processors = two_processors(pass_);
     ASSERT_FALSE(processors.empty());
     int script_clicks = 0;

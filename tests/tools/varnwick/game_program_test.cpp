@@ -325,7 +325,7 @@ int title_lit(const Frame& frame) {
 TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << x.reason();
+        return x.missing().report();
     GameFolder game;
     const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
@@ -660,8 +660,8 @@ bool own_box_shown() {
 // shows the box from a child process either way: its own box where the X server has fonts to draw
 // it with (a desktop's server has), else through the desktop's dialog program (zenity), here a
 // stand-in first on the PATH that tells it has started and waits, as a box waits for the player.
-// The server is given its fonts, so that each way is tested on any machine: a font folder for
-// SDL's own box, only the fonts built into the server for the dialog program.
+// The server is given its fonts, so that each way is tested on any machine: a font folder of a
+// system font for SDL's own box, only the fonts built into the server for the dialog program.
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     struct Case {
         bool own_box;  // SDL's own box, else the dialog program
@@ -672,14 +672,20 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
         SCOPED_TRACE(std::string(c.own_box ? "SDL's own box, " : "the dialog program, ") +
                      (c.signal == SIGTERM ? "SIGTERM" : "SIGINT"));
         GameFolder game;
-        const std::string fonts = game.folder() / "fonts";
-        game.folder().folder("fonts");
-        if (!test_support::make_font_folder(fonts))
-            GTEST_SKIP() << "no system font for the X server to draw SDL's own box with";
+        std::string font_path = "built-ins";
+        if (c.own_box) {
+            const std::string fonts = game.folder() / "fonts";
+            game.folder().folder("fonts");
+            if (const test_support::Missing missing = test_support::make_font_folder(fonts)) {
+                missing.report();
+                continue;  // the dialog program's cases need no font
+            }
+            font_path = fonts + "," + font_path;
+        }
         // The game's window needs a display, whatever shows the box.
-        test_support::XvfbDisplay x(c.own_box ? fonts + ",built-ins" : "built-ins");
+        test_support::XvfbDisplay x(font_path);
         if (!x.started())
-            GTEST_SKIP() << x.reason();
+            return x.missing().report();
         const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         std::filesystem::remove(game.program() + "data/en.xml");
@@ -963,7 +969,7 @@ TEST(GameProgram, StopSignalsCloseTheGameHeadless) {
 TEST(GameProgram, StopSignalsCloseTheGameInAWindow) {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << x.reason();
+        return x.missing().report();
     stop_by_signal_and_check(true);
 }
 
