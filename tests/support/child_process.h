@@ -14,16 +14,22 @@
 //     }
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/program_progress.h"
@@ -33,8 +39,11 @@ extern char** environ;
 namespace test_support {
 
 // Starts the program (args[0], a path) with its arguments, its standard output and error into the
-// file; answers its process id, or -1 when it could not be started.
-inline pid_t start_with_output(std::vector<std::string> args, const std::string& output) {
+// file; answers its process id, or -1 when it could not be started. In a process group of its own
+// when `own_group` (the group's id is the program's): whatever it starts stays in that group, also
+// after the program has ended, as processes_in_group() finds.
+inline pid_t start_with_output(std::vector<std::string> args, const std::string& output,
+                               bool own_group = false) {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -43,10 +52,52 @@ inline pid_t start_with_output(std::vector<std::string> args, const std::string&
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (own_group) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started ? pid : -1;
+}
+
+// The processes of the process group that have not ended (those ended and waiting to be reaped
+// are not counted; one still ending is), each as its id and its command line (the arguments joined
+// by spaces; "(ending)" for one ending, whose command line is gone already); from /proc.
+inline std::vector<std::pair<pid_t, std::string>> processes_in_group(pid_t group) {
+    std::vector<std::pair<pid_t, std::string>> found;
+    DIR* folder = opendir("/proc");
+    if (!folder)
+        return found;
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t close = line.rfind(')');
+        char state = 0;
+        long parent = 0, process_group = 0;
+        if (close == std::string::npos ||
+            std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &process_group) != 3 ||
+            process_group != group || state == 'Z' || state == 'X')
+            continue;
+        std::ifstream arguments(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::string command((std::istreambuf_iterator<char>(arguments)), std::istreambuf_iterator<char>());
+        while (!command.empty() && command.back() == '\0')
+            command.pop_back();
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        found.emplace_back(static_cast<pid_t>(pid), command.empty() ? "(ending)" : command);
+    }
+    closedir(folder);
+    return found;
 }
 
 // The variable that names the part a test program runs instead of its tests.

@@ -662,6 +662,10 @@ bool own_box_shown() {
 // stand-in first on the PATH that tells it has started and waits, as a box waits for the player.
 // The server is given its fonts, so that each way is tested on any machine: a font folder of a
 // system font for SDL's own box, only the fonts built into the server for the dialog program.
+// Nothing the game started outlives it: neither SDL's box nor a dialog program SDL falls back to
+// once its box has gone (the game runs in a process group of its own, which must be empty after
+// its end; the processes of SDL's boxes take the game's blocked stop signals with them, so only
+// SIGKILL would end one left behind).
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     struct Case {
         bool own_box;  // SDL's own box, else the dialog program
@@ -700,10 +704,15 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
             WindowedRun windowed(game);
             setenv("PATH", (game.folder() / "bin").c_str(), 1);
             setenv("PATH", (std::string(getenv("PATH")) + ":" + old_path).c_str(), 1);
-            pid = start_program({program}, game.folder() / "out.txt");
+            pid = test_support::start_with_output({program}, game.folder() / "out.txt", true);
             setenv("PATH", old_path.c_str(), 1);
         }
         ASSERT_GT(pid, 0);
+        // Whatever the game left is ended with the case, however the case ends.
+        struct GroupEnded {
+            pid_t group;
+            ~GroupEnded() { kill(-group, SIGKILL); }
+        } group_ended{pid};
         // The box shows: the stand-in's mark, or SDL's window named after the game. The game itself
         // spends no processor time while its box waits: the wait follows its progress until then,
         // and the test's time on the wall clock.
@@ -722,9 +731,14 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
         EXPECT_EQ(wait_exit_within(pid, 60), 255) << test_support::read_file(game.folder() / "out.txt");
         const std::string out = test_support::read_file(game.folder() / "out.txt");
         EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
-        // The box went with the game, whichever showed it.
+        // The box went with the game, whichever showed it, and no other took its place.
+        std::string left;
+        for (const auto& [process, command] : test_support::processes_in_group(pid))
+            left += "\n  " + std::to_string(process) + ": " + command;
+        EXPECT_EQ(left, "") << "processes of the game outlived it (SDL's box is a copy of the game, the "
+                               "dialog program a sleep)";
         EXPECT_FALSE(own_box_shown()) << "SDL's box outlived the game";
-        if (!c.own_box) {
+        if (dialog_started()) {
             const pid_t dialog_pid = std::atoi(test_support::read_file(dialog_shown).c_str());
             EXPECT_FALSE(dialog_pid > 0 && test_support::process_times(dialog_pid).running)
                 << "the dialog program outlived the game";
