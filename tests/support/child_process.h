@@ -14,7 +14,6 @@
 //     }
 #pragma once
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,17 +21,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/program_progress.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -70,33 +68,22 @@ inline pid_t start_with_output(std::vector<std::string> args, const std::string&
 // by spaces; "(ending)" for one ending, whose command line is gone already); from /proc.
 inline std::vector<std::pair<pid_t, std::string>> processes_in_group(pid_t group) {
     std::vector<std::pair<pid_t, std::string>> found;
-    DIR* folder = opendir("/proc");
-    if (!folder)
-        return found;
-    while (const dirent* entry = readdir(folder)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        char state = 0;
-        long parent = 0, process_group = 0;
-        if (close == std::string::npos ||
-            std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &process_group) != 3 ||
-            process_group != group || state == 'Z' || state == 'X')
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        // The state and the process group (fields 3 and 5).
+        const std::vector<std::string> fields = process_stat(pid);
+        if (fields.size() < 3 || fields[2] != std::to_string(group) || fields[0] == "Z" || fields[0] == "X")
             continue;
-        std::ifstream arguments(std::string("/proc/") + entry->d_name + "/cmdline");
-        std::string command((std::istreambuf_iterator<char>(arguments)), std::istreambuf_iterator<char>());
+        std::string command = read_file(entry.path() / "cmdline");
         while (!command.empty() && command.back() == '\0')
             command.pop_back();
         std::replace(command.begin(), command.end(), '\0', ' ');
-        found.emplace_back(static_cast<pid_t>(pid), command.empty() ? "(ending)" : command);
+        found.emplace_back(pid, command.empty() ? "(ending)" : command);
     }
-    closedir(folder);
     return found;
 }
 
