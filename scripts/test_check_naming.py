@@ -57,9 +57,12 @@ class Repository:
         return result.returncode, [os.path.relpath(path, self.root) for path in named], result.stdout
 
 
-@unittest.skipUnless(shutil.which('clang-tidy') and shutil.which('git'), 'needs clang-tidy and git')
 class CheckNaming(unittest.TestCase):
     def setUp(self):
+        # The check needs both; a machine set up for the tests has them, so their absence fails.
+        for program, package in (('clang-tidy', 'clang-tidy'), ('git', 'git')):
+            if not shutil.which(program):
+                self.fail(f'the program {program} (package {package}) is missing: scripts/setup installs it')
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.repo = Repository(folder.name)

@@ -60,6 +60,11 @@ std::vector<ScriptLine> read_script(const std::string& path) {
         } else if (command == "wait") {
             line.kind = ScriptLine::wait;
             read = static_cast<bool>(words >> line.text >> line.a);
+            std::string repeating;
+            if (read && words >> repeating &&
+                !(repeating == "repeating" && words >> line.repeat && line.repeat > 0))
+                throw std::runtime_error(path + ":" + std::to_string(number) +
+                                         ": a wait ends with its steps or with \"repeating N\"");
         } else if (command == "expect" || command == "point") {
             line.kind = command == "expect" ? ScriptLine::expect : ScriptLine::point;
             read = static_cast<bool>(words >> line.text);
@@ -76,6 +81,26 @@ std::vector<ScriptLine> read_script(const std::string& path) {
             throw std::runtime_error(path + ":" + std::to_string(number) + ": " + command +
                                      " lacks its values");
         lines.push_back(line);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ScriptLine& line = lines[i];
+        if (line.kind != ScriptLine::wait || line.repeat == 0)
+            continue;
+        const std::string at = path + ":" + std::to_string(line.number) + ": ";
+        const std::size_t repeated = static_cast<std::size_t>(line.repeat);
+        bool repeatable = repeated <= i;
+        for (std::size_t before = i - std::min(i, repeated); before < i; ++before)
+            repeatable = repeatable && lines[before].kind != ScriptLine::wait &&
+                         lines[before].kind != ScriptLine::expect && lines[before].kind != ScriptLine::point;
+        if (!repeatable)
+            throw std::runtime_error(at + "the " + std::to_string(line.repeat) +
+                                     " lines a wait repeats are input and steps lines before it");
+        std::size_t next = i + 1;
+        while (next < lines.size() && lines[next].kind == ScriptLine::steps)
+            ++next;
+        if (next == lines.size() || lines[next].kind != ScriptLine::expect || lines[next].text != line.text)
+            throw std::runtime_error(at + "a wait that repeats lines is followed by an expect of " +
+                                     line.text);
     }
     return lines;
 }

@@ -10,6 +10,11 @@
 // waits only for that part of the frame (every pixel of it) to show what the recording drew there,
 // and plays the next line the moment it does. A hint that comes up over a fade, whose whole frame
 // a real window never matches, is found so by its balloon, and clicked while it is new.
+// A wait whose screen the next expect looks for may end with "repeating N": a run in a real window,
+// whose day goes otherwise than the recording's, plays the N lines before it (input and steps)
+// again and again while it waits for that screen, for as long as the game's customers may stay (a
+// day's end comes only once they have gone, their payments collected). The other runs read it as
+// the plain wait.
 // From one script come the recording run's script (the program's "top" and "screenshot" lines),
 // the replay's (every input line becomes the steps it took, the demo brings the input back) and
 // the actions of the run under X (X input, waiting for drawn frames).
@@ -36,6 +41,7 @@ struct ScriptLine {
     enum Kind { steps, click, key, type, wait, expect, point } kind = steps;
     int a = 0;           // steps: the count; click: x; key: the virtual key; wait: the most steps
     int b = 0;           // click: y
+    int repeat = 0;      // wait: the lines before it a real window plays again while it waits
     std::string text;    // type: the text; wait, expect: the screen; point: the name
     PixelBox box;        // expect, point: the part of the frame a real window waits for (empty: all)
     int number = 0;      // the line in the file
@@ -50,7 +56,8 @@ std::string where(const ScriptLine& line);
 void say(const std::string& text);
 
 // Reads a script of play; throws std::runtime_error naming the file, the line and the word it
-// does not know.
+// does not know, or a wait's "repeating" that does not repeat input and steps before a wait for
+// the screen the next expect looks for.
 std::vector<ScriptLine> read_script(const std::string& path);
 
 // The file name of the frame kept at an expect or a point line.

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +41,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -135,6 +137,16 @@ double processor_wait_seconds(pid_t pid) {
     return static_cast<double>(waiting_ns) / 1e9;
 }
 
+// What a run in a real window does while it waits for a screen that the game's own course brings
+// (a day's end, which comes once the day's customers have gone): input lines played in turn, again
+// and again, and the game's steps the wait allows before it gives up (`why` says what they stand
+// for).
+struct Meanwhile {
+    std::vector<ScriptLine> lines;
+    int allowed_steps = 0;
+    std::string why;
+};
+
 class XPlayer {
 public:
     explicit XPlayer(int pid) : pid_(pid), display_(XOpenDisplay(nullptr)) {
@@ -221,59 +233,84 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs * steps_of(line)));
         return done;
     }
-    // Waits at least `steps` of the game's own steps, and the frame periods of the real clock. The
-    // game draws a frame only after a step of its own, so a picture seen changing that many times
-    // (the pointer's surroundings left out: a cursor the game draws moves without a step) means
-    // that many steps at least, however slowly a loaded machine lets the game draw. A picture that
-    // stands still costs the game next to nothing to keep: the steps since its last change are
-    // then those of the time the game had to run (the real clock less the time it waited for a
-    // processor and the time it was held stopped, `stopped_seconds`), less the second its clock
-    // may have been behind the real one. What counts the game's time waits so (a hint takes no
-    // click in its first second of it). False (why() says why) when the program stops making
-    // progress first.
+    // Counts the game's steps while its window is read. The game draws a frame only after a step
+    // of its own, so a picture seen changing that many times (the pointer's surroundings left out:
+    // a cursor the game draws moves without a step) means that many steps at least, however slowly
+    // a loaded machine lets the game draw. A picture that stands still costs the game next to
+    // nothing to keep: the steps since its last change are then those of the time the game had to
+    // run (the real clock less the time it waited for a processor and the time it was held
+    // stopped, `stopped_seconds`), less the second its clock may have been behind the real one.
+    class StepCount {
+    public:
+        StepCount(pid_t pid, std::function<double()> stopped_seconds)
+            : pid_(pid),
+              stopped_seconds_(std::move(stopped_seconds)),
+              last_change_(Clock::now()),
+              waited_then_(processor_wait_seconds(pid)),
+              stopped_then_(stopped_seconds_()) {}
+        // Takes in the picture read now: whether it differs from the one before.
+        void saw(bool changed) {
+            if (changes_ >= 0 && !changed)
+                return;
+            last_change_ = Clock::now();
+            waited_then_ = processor_wait_seconds(pid_);
+            stopped_then_ = stopped_seconds_();
+            ++changes_;
+        }
+        // The changes seen since the first picture.
+        int changes() const { return std::max(changes_, 0); }
+        // The last picture read whole (count_picture_() keeps it).
+        std::vector<char>& last_picture() { return last_; }
+        // The game's steps since the first picture, at least.
+        int steps() const {
+            const auto now = Clock::now();
+            int seen = changes();
+            if (now - last_change_ >= std::chrono::milliseconds(kStandsStillMs)) {
+                const double ran = std::chrono::duration<double>(now - last_change_).count() -
+                                   (processor_wait_seconds(pid_) - waited_then_) -
+                                   (stopped_seconds_() - stopped_then_);
+                seen += std::max(0, static_cast<int>((ran * 1000 - kBehindMs) / kFrameMs));
+            }
+            return seen;
+        }
+
+    private:
+        using Clock = std::chrono::steady_clock;
+        pid_t pid_;
+        std::function<double()> stopped_seconds_;
+        // The last change, and how long the game had waited for a processor and been held then.
+        Clock::time_point last_change_;
+        double waited_then_, stopped_then_;
+        std::vector<char> last_;
+        int changes_ = -1;  // the first picture is the one the changes are counted from
+    };
+
+    // Waits at least `steps` of the game's own steps (StepCount), and the frame periods of the real
+    // clock. What counts the game's time waits so (a hint takes no click in its first second of
+    // it). False (why() says why) when the program stops making progress first.
     bool wait_game_steps(int steps, const std::function<double()>& stopped_seconds) {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
         test_support::ProgramProgress progress(pid_, kBudget, std::to_string(steps) + " of the game's steps");
-        std::vector<char> last;
-        // The last change, and how long the game had waited for a processor and been held then.
-        auto last_change = start;
-        double waited_then = processor_wait_seconds(pid_), stopped_then = stopped_seconds();
-        int changes = -1;  // the first read is the picture the changes are counted from
+        StepCount count(pid_, stopped_seconds);
         for (;;) {
             if (const Window shown = shown_window_())
                 window_ = shown;
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(display_, window_, &attributes))
                 if (XImage* image = read_window_(attributes)) {
-                    hide_pointer_(*image);
-                    const std::size_t size = static_cast<std::size_t>(image->bytes_per_line) * image->height;
-                    if (last.size() != size || !std::equal(last.begin(), last.end(), image->data)) {
-                        last.assign(image->data, image->data + size);
-                        last_change = Clock::now();
-                        waited_then = processor_wait_seconds(pid_);
-                        stopped_then = stopped_seconds();
-                        ++changes;
-                    }
+                    count_picture_(count, *image);
                     if (image != shared_)
                         XDestroyImage(image);
                 }
-            const auto now = Clock::now();
-            const double wall = std::chrono::duration<double>(now - start).count();
-            int seen = changes;
-            if (now - last_change >= std::chrono::milliseconds(kStandsStillMs)) {
-                const double ran = std::chrono::duration<double>(now - last_change).count() -
-                                   (processor_wait_seconds(pid_) - waited_then) -
-                                   (stopped_seconds() - stopped_then);
-                seen += std::max(0, static_cast<int>((ran * 1000 - kBehindMs) / kFrameMs));
-            }
-            if (wall * 1000 >= kFrameMs * steps && seen >= steps) {
-                changes_seen_ = changes;
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            if (wall * 1000 >= kFrameMs * steps && count.steps() >= steps) {
+                changes_seen_ = count.changes();
                 return true;
             }
             if (!progress.wait_a_moment(kStepPollMs)) {
-                why_ = "the window's picture changed " + std::to_string(std::max(changes, 0)) +
-                       " times of the " + std::to_string(steps) + " steps waited: " + progress.why();
+                why_ = "the window's picture changed " + std::to_string(count.changes()) + " times of the " +
+                       std::to_string(steps) + " steps waited: " + progress.why();
                 return false;
             }
         }
@@ -282,21 +319,54 @@ public:
     // the program's progress; answers the last picture read (why() says why it is not the expected
     // one). A box is waited for without a moment lost: the picture answered holds only its pixels.
     // The picture is this player's one buffer (see grab_()), good until the next read.
-    const Picture& wait_for(const Picture& expected, const PixelBox& box) {
-        test_support::ProgramProgress progress(pid_, kBudget, "the window to show the recording's picture");
+    // With `meanwhile`, the wait is for a screen that comes when the game's own course brings it
+    // (a day's end): its lines are played in turn, again and again, while the window is read (a
+    // steps line a time of the real clock in which the window is watched), and the wait gives up
+    // once the game has run the steps it allows (StepCount, `stopped_seconds` as there) rather
+    // than at a fixed processor time.
+    const Picture& wait_for(const Picture& expected, const PixelBox& box,
+                            const Meanwhile* meanwhile = nullptr,
+                            const std::function<double()>& stopped_seconds = {}) {
+        using Clock = std::chrono::steady_clock;
+        // The game may use a processor-second for every second of its own it is allowed.
+        const double budget = kBudget + (meanwhile ? meanwhile->allowed_steps * kFrameMs / 1000.0 : 0);
+        test_support::ProgramProgress progress(pid_, budget, "the window to show the recording's picture");
+        std::optional<StepCount> count;
+        if (meanwhile)
+            count.emplace(
+                pid_, stopped_seconds ? stopped_seconds : [] { return 0.0; });
+        StepCount* counted = count ? &*count : nullptr;
+        std::size_t next = 0;  // the line of `meanwhile` played next
+        auto due = Clock::now();
         for (;;) {
             if (!box.empty()) {
-                const Picture& shown = grab_(box);
+                const Picture& shown = grab_(box, false, counted);
                 if (alike(shown, expected, box))
                     return shown;
-            } else if (alike(grab_(PixelBox{}), expected)) {
+            } else if (alike(grab_(PixelBox{}, false, counted), expected)) {
                 // Each poll turns only the pixels alike() compares; the picture kept is read whole.
                 const Picture& shown = grab_(PixelBox{}, true);
                 if (alike(shown, expected))
                     return shown;
             }
-            // A box is looked at often: what it shows is acted on the moment it shows.
-            if (!progress.wait_a_moment(box.empty() ? 50 : kStepPollMs)) {
+            if (meanwhile) {
+                steps_counted_ = count->steps();
+                if (steps_counted_ > meanwhile->allowed_steps) {
+                    why_ = "the game ran " + std::to_string(count->steps()) + " steps (" + meanwhile->why +
+                           ") without showing it, " + std::to_string(count->changes()) + " pictures";
+                    return grab_(box, true);
+                }
+                if (!meanwhile->lines.empty() && Clock::now() >= due) {
+                    const ScriptLine& line = meanwhile->lines[next++ % meanwhile->lines.size()];
+                    if (line.kind == ScriptLine::steps)
+                        due = Clock::now() + std::chrono::milliseconds(kFrameMs * line.a);
+                    else
+                        play(line);
+                }
+            }
+            // A box is looked at often: what it shows is acted on the moment it shows. While the game's
+            // steps are counted, each frame the game may draw is looked at.
+            if (!progress.wait_a_moment(!box.empty() ? kStepPollMs : meanwhile ? kFrameMs : 50)) {
                 why_ = progress.why();
                 return grab_(box, true);
             }
@@ -305,11 +375,12 @@ public:
     const std::string& why() const { return why_; }
     // The changes of the picture the last wait_game_steps() saw.
     int changes_seen() const { return changes_seen_; }
+    // The game's steps the last wait_for() with lines to play meanwhile counted.
+    int steps_counted() const { return steps_counted_; }
 
 private:
-    // The processor time (seconds) the program may use on the way to a window or a picture: the
-    // first picture waits for the loading, and the customers of a working day on the real clock
-    // may wait out their patience before a picture comes.
+    // The processor time (seconds) the program may use on the way to a window or a picture (the
+    // first picture waits for the loading); a wait for a day's end allows more (wait_for()).
     static constexpr double kBudget = 60;
     // How long a button or a key is held, and a keystroke of typed text lasts (milliseconds).
     static constexpr int kPressMs = 12;
@@ -327,18 +398,33 @@ private:
     // How far around the pointer the game's drawn cursor may reach (pixels).
     static constexpr int kCursorReach = 64;
 
-    // Blackens the surroundings of the pointer in a picture of the whole window.
-    void hide_pointer_(XImage& image) const {
+    // Counts a picture of the whole window: whether it differs from the last one counted, the
+    // surroundings of the pointer left out.
+    void count_picture_(StepCount& count, const XImage& image) const {
+        std::vector<char>& last = count.last_picture();
         const int bytes = image.bits_per_pixel / 8;
-        if (pointer_.first < 0 || bytes <= 0)
-            return;
-        const int left = std::clamp(pointer_.first - kCursorReach, 0, image.width);
-        const int right = std::clamp(pointer_.first + kCursorReach, 0, image.width);
-        const int top = std::clamp(pointer_.second - kCursorReach, 0, image.height);
-        const int bottom = std::clamp(pointer_.second + kCursorReach, 0, image.height);
-        for (int y = top; y < bottom; ++y)
-            std::fill_n(image.data + static_cast<std::ptrdiff_t>(y) * image.bytes_per_line + left * bytes,
-                        (right - left) * bytes, 0);
+        const std::size_t size = static_cast<std::size_t>(image.bytes_per_line) * image.height;
+        int left = 0, right = 0, top = 0, bottom = 0;  // the pointer's surroundings
+        if (pointer_.first >= 0 && bytes > 0) {
+            left = std::clamp(pointer_.first - kCursorReach, 0, image.width);
+            right = std::clamp(pointer_.first + kCursorReach, 0, image.width);
+            top = std::clamp(pointer_.second - kCursorReach, 0, image.height);
+            bottom = std::clamp(pointer_.second + kCursorReach, 0, image.height);
+        }
+        bool changed = last.size() != size;
+        for (int y = 0; y < image.height && !changed; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * image.bytes_per_line;
+            const auto differs = [&](int from, int to) {
+                return to > from &&
+                       std::memcmp(image.data + row + from * bytes, last.data() + row + from * bytes,
+                                   static_cast<std::size_t>(to - from) * bytes) != 0;
+            };
+            changed = y >= top && y < bottom ? differs(0, left) || differs(right, image.width)
+                                             : differs(0, image.width);
+        }
+        if (changed)
+            last.assign(image.data, image.data + size);
+        count.saw(changed);
     }
 
     // Puts the pointer at a place of the window as a program does (the server sends the window the
@@ -420,7 +506,8 @@ private:
     // when `whole`; the others stay black. The picture answered is this player's one buffer, which
     // the next read overwrites: the window is read many times a second while a picture is waited
     // for, and a frame allocated and cleared for each read would cost more than the read.
-    const Picture& grab_(const PixelBox& box, bool whole = false) {
+    // With `count`, the picture read is also counted there.
+    const Picture& grab_(const PixelBox& box, bool whole = false, StepCount* count = nullptr) {
         static const Picture kNone;
         XWindowAttributes attributes{};
         if (const Window shown = shown_window_())
@@ -435,6 +522,8 @@ private:
         XImage* image = read_window_(attributes);
         if (!image)
             return kNone;
+        if (count)
+            count_picture_(*count, *image);
         constexpr std::uint32_t kBlack = 0xFF000000u;
         if (picture_.width != attributes.width || picture_.height != attributes.height) {
             picture_.width = attributes.width;
@@ -516,6 +605,7 @@ private:
     std::pair<int, int> pointer_{-1, -1};  // where the last click moved the pointer
     std::string why_;
     int changes_seen_ = 0;
+    int steps_counted_ = 0;
 };
 
 // The processor time (seconds) a headless run of a script may use before it counts as one that
@@ -883,6 +973,55 @@ bool expected_next(const std::vector<ScriptLine>& lines, std::size_t i) {
     return false;
 }
 
+// The largest number among the values of the attributes the pattern finds (its first group: the
+// attributes' text) in the files; -1 when it finds none.
+double largest_value(const std::vector<std::string>& files, const std::regex& attributes) {
+    static const std::regex number("\"([0-9]+(\\.[0-9]*)?)\"");
+    double largest = -1;
+    for (const std::string& file : files) {
+        const std::string text = test_support::read_file(file);
+        for (auto found = std::sregex_iterator(text.begin(), text.end(), attributes);
+             found != std::sregex_iterator(); ++found) {
+            const std::string values = (*found)[1].str();
+            for (auto value = std::sregex_iterator(values.begin(), values.end(), number);
+                 value != std::sregex_iterator(); ++value)
+                largest = std::max(largest, std::stod((*value)[1].str()));
+        }
+    }
+    return largest;
+}
+
+// How long a wait for a day's end in a real window may last besides the recording's wait there. A
+// day ends once its time is over and its last customers have gone, their payments collected; a
+// customer nobody serves (the real window's day brings other orders than the recording's) goes
+// when his patience runs out. So the wait allows the game's longest day and its customers' longest
+// patience, read from the data of the program folder, and half a minute for walking in and out.
+// Fails the test, answering nothing, when the data do not say.
+std::optional<Meanwhile> day_end_allowance(ProgramFolder& game) {
+    const std::string data = game.program_folder() + "data/";
+    std::vector<std::string> levels;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(data + "levels-xml", error))
+        if (entry.path().extension() == ".xml")
+            levels.push_back(entry.path().string());
+    const double day = largest_value(levels, std::regex("(level_time=\"[^\"]*\")"));
+    const double patience = largest_value({data + "properties.xml"}, std::regex("<waiting-time\\s([^>]*)>"));
+    if (day <= 0 || patience <= 0) {
+        ADD_FAILURE() << "the game's data in " << data
+                      << " give no day's time (levels-xml/*.xml, level_time) "
+                      << "or no customers' waiting times (properties.xml, waiting-time)";
+        return std::nullopt;
+    }
+    constexpr double kWalkingSeconds = 30;
+    Meanwhile allowed;
+    allowed.allowed_steps = static_cast<int>((day + patience + kWalkingSeconds) * 1000 / kFrameMs);
+    std::ostringstream why;
+    why << "the longest day " << day << " s, the longest patience " << patience << " s and "
+        << kWalkingSeconds << " s of walking";
+    allowed.why = why.str();
+    return allowed;
+}
+
 // The script played once in a real window with real X input: every picture the recording kept
 // must show, so that a click the game lost (the screen or the day not going on) fails the run.
 // On `processors` (when given) the program runs pinned to them. Answers the clicks sent.
@@ -919,25 +1058,42 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
                       processors.empty() ? std::nullopt : std::optional<unsigned>(processors.front() + 1));
     EXPECT_TRUE(slices.can_hold() && (processors.empty() || slices.started()))
         << "the program's processor time could not be sliced";
+    // The program ended (killed, where it still ran), how, and its output.
+    const auto program_end = [pid, &output] {
+        const RunResult run = kill_program(pid, output);
+        return "the program " +
+               (run.signal != 0 ? "ended by signal " + std::to_string(run.signal)
+                                : "exited with " + std::to_string(run.exit_code)) +
+               ":\n" + run.output;
+    };
     XPlayer player(pid);
     if (!player.can_send_input()) {
-        ADD_FAILURE() << "the X server takes no input from a client (XTEST)\n"
-                      << kill_program(pid, output).output;
+        ADD_FAILURE() << "the X server takes no input from a client (XTEST)\n" << program_end();
         return 0;
     }
     if (!player.find_window()) {
-        ADD_FAILURE() << "the program's window did not show: " << player.why() << "\n"
-                      << kill_program(pid, output).output;
+        ADD_FAILURE() << "the program's window did not show: " << player.why() << "\n" << program_end();
         return 0;
     }
     // The first picture waits for the loading. A working day on the real clock is not the
-    // recording's (its floor and orders come from the random numbers, which move with every
-    // frame), so the customers the script served in the recording may instead wait out their
-    // patience before the day's message comes: every picture may take as long.
+    // recording's: its random numbers start from the clock and move with every frame, so its floor
+    // and orders differ, and the customers the script served in the recording may instead wait out
+    // their patience before the day's message comes. The wait for that message repeats the lines
+    // before it (every place's coin collected) and allows the game's time that takes
+    // (day_end_allowance()).
     say("playing " + (lines.empty() ? std::string() : lines.front().script) + " in a real window (" +
         run_name + ")");
     int clicks = 0;
     std::size_t waits = 0;
+    // What the expect after a repeating wait does while it waits (e2e_support.h).
+    std::optional<Meanwhile> meanwhile;
+    const auto started = std::chrono::steady_clock::now();
+    const auto seconds = [&started] {
+        return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count()) +
+               " s";
+    };
     const auto is_input = [&lines](std::size_t i) {
         return i < lines.size() && lines[i].kind != ScriptLine::expect && lines[i].kind != ScriptLine::point;
     };
@@ -963,8 +1119,18 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         const int wait = line.kind == ScriptLine::wait && waits < waited.size() ? waited[waits++] : 0;
         if (line.kind == ScriptLine::wait)
             say(where(line));
-        if (line.kind == ScriptLine::wait && expected_next(lines, i))
+        if (line.kind == ScriptLine::wait && expected_next(lines, i)) {
+            if (line.repeat > 0) {
+                meanwhile = day_end_allowance(game);
+                if (!meanwhile)
+                    return false;
+                meanwhile->allowed_steps += wait;
+                meanwhile->why = std::to_string(wait) + " steps the recording waited, " + meanwhile->why;
+                meanwhile->lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(i) - line.repeat,
+                                        lines.begin() + static_cast<std::ptrdiff_t>(i));
+            }
             return true;
+        }
         // A click, a few steps and a click at the same place: the second within the window's
         // double-click time.
         if (const int apart = double_click_steps(lines, i)) {
@@ -1008,7 +1174,23 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         }
         // Nothing reads the window between here and the end of the line: the player's buffer holds
         // the picture shown throughout.
-        const Picture& shown = player.wait_for(expected, line.box);
+        const double cpu_before = test_support::process_times(pid).cpu_seconds;
+        const auto wait_start = std::chrono::steady_clock::now();
+        const Picture& shown = player.wait_for(expected, line.box, meanwhile ? &*meanwhile : nullptr,
+                                               [&slices] { return slices.stopped_seconds(); });
+        if (meanwhile) {
+            std::ostringstream waited_so;
+            waited_so << where(line) << ": waited " << player.steps_counted()
+                      << " of the game's steps at least ("
+                      << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                          wait_start)
+                             .count()
+                      << " s, the program's processor time "
+                      << static_cast<int>(test_support::process_times(pid).cpu_seconds - cpu_before)
+                      << " s), playing the " << meanwhile->lines.size() << " lines before the wait again";
+            say(waited_so.str());
+        }
+        meanwhile.reset();
         // What a box shows is acted on the moment it shows: the input line after it is played
         // before its picture is kept.
         std::size_t next = i + 1;
@@ -1030,12 +1212,12 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
         EXPECT_EQ(shown.height, 600);
         if (!looks_alike) {
             ADD_FAILURE() << where(line) << ": the window does not show " << picture_name(line) << " after "
-                          << clicks << " clicks (" << shots << ", " << recorded << "): " << player.why()
-                          << "\n"
-                          << kill_program(pid, output).output;
+                          << clicks << " clicks, at " << seconds() << " (" << shots << ", " << recorded
+                          << "): " << player.why() << "\n"
+                          << program_end();
             return clicks;
         }
-        say(where(line) + ": shown after " + std::to_string(clicks) + " clicks");
+        say(where(line) + ": shown after " + std::to_string(clicks) + " clicks, at " + seconds());
     }
     // The end (the saves, the leak check) on the program's progress too.
     const RunResult run = wait_program(pid, output, 60);
@@ -1046,7 +1228,7 @@ int play_in_real_window(ProgramFolder& game, const std::vector<ScriptLine>& line
 void RealWindowUnderXvfb::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+        return x.missing().report();
     play_in_real_window(game(), lines(), waited(), recorded(), name() + "-x11", {});
 }
 
@@ -1058,7 +1240,7 @@ void RealWindowUnderXvfb::TestBody() {
 void RealWindowUnderLoad::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << "no X server for the real window: " << x.reason();
+        return x.missing().report();
     const std::vector<int> processors = two_processors(pass_);
     ASSERT_FALSE(processors.empty());
     int script_clicks = 0;

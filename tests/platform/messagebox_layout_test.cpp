@@ -104,11 +104,11 @@ TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
     // SDL draws its box with the server's own fonts, which a bare Xvfb lacks: a system font is on
     // the server's font path, as a desktop's fonts are.
     test_support::TempFolder fonts("varnwick-box-fonts");
-    if (!test_support::make_font_folder(fonts.path()))
-        GTEST_SKIP() << "no system font to draw the box with";
+    if (const test_support::Missing missing = test_support::make_font_folder(fonts.path()))
+        return missing.report();
     test_support::XvfbDisplay server(fonts.path() + ",built-ins");
     if (!server.started())
-        GTEST_SKIP() << server.reason();
+        return server.missing().report();
     const std::string display = std::getenv("DISPLAY");
     test_support::SdlBackend sdl;
     ASSERT_TRUE(sdl.chosen());

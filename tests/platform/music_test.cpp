@@ -103,8 +103,9 @@ protected:
             platform::headless::use_virtual_clock(true, 5000);
         }
         if (!BASS_Init(1, 44100, 0, reinterpret_cast<HWND>(0x1234), nullptr)) {
+            // SDL's dummy device needs no sound card: only SDL itself (scripts/setup installs it).
             ASSERT_EQ(GetParam(), Driver::sdl);
-            GTEST_SKIP() << "SDL's dummy audio device could not be opened";
+            FAIL() << "SDL's dummy audio device could not be opened";
         }
         initialized_ = true;
     }

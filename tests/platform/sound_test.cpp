@@ -70,8 +70,9 @@ protected:
             platform::headless::use_virtual_clock(true, 1000);
         }
         if (DirectSoundCreate(nullptr, &device_, nullptr) != DS_OK) {
+            // SDL's dummy device needs no sound card: only SDL itself (scripts/setup installs it).
             ASSERT_EQ(GetParam(), SoundDriver::sdl);
-            GTEST_SKIP() << "SDL's dummy audio device could not be opened";
+            FAIL() << "SDL's dummy audio device could not be opened";
         }
         ASSERT_EQ(device_->SetCooperativeLevel(fake_window(), DSSCL_PRIORITY), DS_OK);
     }

@@ -61,7 +61,7 @@ protected:
         if (GetParam() == Back::x_server) {
             server_ = std::make_unique<test_support::XvfbDisplay>();
             if (!server_->started())
-                GTEST_SKIP() << server_->reason();
+                return server_->missing().report();
             sdl_.emplace();
             ASSERT_TRUE(sdl_->chosen()) << "the back-end was already in use";
             x_ = xtest::open(nullptr);

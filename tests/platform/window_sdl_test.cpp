@@ -59,21 +59,21 @@ protected:
         // The server is up once it names its display (see tests/support/xvfb_display.h).
         server = new test_support::XvfbDisplay;
         if (!server->started()) {
-            skip_reason = server->reason();
+            missing = server->missing();
             return;
         }
         connection = xtest::open(std::getenv("DISPLAY"));
         if (connection == nullptr) {
-            skip_reason = "the X server started but takes no client";
+            missing = test_support::Missing::on_this_machine("the X server started but takes no client");
             return;
         }
         if (!xtest::has_xtest(connection)) {
-            skip_reason = "the X server has no XTest extension";
+            missing = test_support::Missing::on_this_machine("the X server has no XTest extension");
             return;
         }
         backend = new test_support::SdlBackend;
         if (!backend->chosen())
-            skip_reason = "the back-end was already in use";
+            missing = test_support::Missing::prerequisite("the back-end was already in use");
     }
 
     static void TearDownTestSuite() {
@@ -86,8 +86,8 @@ protected:
     }
 
     void SetUp() override {
-        if (!skip_reason.empty())
-            GTEST_SKIP() << skip_reason;
+        if (missing)
+            return missing.report();
     }
 
     // Pumps real messages until `done`, for as long as the X server works; gives up once it has
@@ -136,7 +136,7 @@ protected:
     static inline xtest::Connection* connection = nullptr;
     static inline test_support::XvfbDisplay* server = nullptr;
     static inline test_support::SdlBackend* backend = nullptr;
-    static inline std::string skip_reason;
+    static inline test_support::Missing missing;  // why the suite cannot run here
 };
 
 TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {

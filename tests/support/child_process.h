@@ -19,22 +19,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/program_progress.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
 namespace test_support {
 
 // Starts the program (args[0], a path) with its arguments, its standard output and error into the
-// file; answers its process id, or -1 when it could not be started.
-inline pid_t start_with_output(std::vector<std::string> args, const std::string& output) {
+// file; answers its process id, or -1 when it could not be started. In a process group of its own
+// when `own_group` (the group's id is the program's): whatever it starts stays in that group, also
+// after the program has ended, as processes_in_group() finds.
+inline pid_t start_with_output(std::vector<std::string> args, const std::string& output,
+                               bool own_group = false) {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -43,10 +50,41 @@ inline pid_t start_with_output(std::vector<std::string> args, const std::string&
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (own_group) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started ? pid : -1;
+}
+
+// The processes of the process group that have not ended (those ended and waiting to be reaped
+// are not counted; one still ending is), each as its id and its command line (the arguments joined
+// by spaces; "(ending)" for one ending, whose command line is gone already); from /proc.
+inline std::vector<std::pair<pid_t, std::string>> processes_in_group(pid_t group) {
+    std::vector<std::pair<pid_t, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        // The state and the process group (fields 3 and 5).
+        const std::vector<std::string> fields = process_stat(pid);
+        if (fields.size() < 3 || fields[2] != std::to_string(group) || fields[0] == "Z" || fields[0] == "X")
+            continue;
+        std::string command = read_file(entry.path() / "cmdline");
+        while (!command.empty() && command.back() == '\0')
+            command.pop_back();
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        found.emplace_back(pid, command.empty() ? "(ending)" : command);
+    }
+    return found;
 }
 
 // The variable that names the part a test program runs instead of its tests.

@@ -34,6 +34,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -44,23 +45,31 @@ struct ProcessTimes {
     double cpu_seconds = 0;
 };
 
-inline ProcessTimes process_times(pid_t pid) {
-    ProcessTimes times;
+// The fields of a process's stat line that follow its name, from /proc: the state first, then the
+// parent, the process group, ... (proc(5) numbers them from 3); empty when there is no such process.
+inline std::vector<std::string> process_stat(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;
-    if (!std::getline(in, stat))
-        return times;
+    std::vector<std::string> fields;
+    const std::size_t name_end = std::getline(in, stat) ? stat.rfind(')') : std::string::npos;
+    if (name_end == std::string::npos)
+        return fields;
     // The name in parentheses may hold spaces: the fields are counted from its closing one.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string state;
-    fields >> state;
-    std::string skipped;
-    for (int field = 4; field < 14; ++field)
-        fields >> skipped;
-    long long user = 0, system = 0;
-    fields >> user >> system;
-    times.running = state != "Z" && state != "X";
-    times.cpu_seconds = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::istringstream words(stat.substr(name_end + 1));
+    for (std::string word; words >> word;)
+        fields.push_back(word);
+    return fields;
+}
+
+inline ProcessTimes process_times(pid_t pid) {
+    ProcessTimes times;
+    const std::vector<std::string> fields = process_stat(pid);
+    if (fields.size() < 13)
+        return times;
+    // The state, and the user and system times in clock ticks (fields 3, 14 and 15).
+    times.running = fields[0] != "Z" && fields[0] != "X";
+    times.cpu_seconds = static_cast<double>(std::stoll(fields[11]) + std::stoll(fields[12])) /
+                        static_cast<double>(sysconf(_SC_CLK_TCK));
     return times;
 }
 

@@ -1,7 +1,7 @@
-// The test programs' entry point. A run in which nothing failed but some test skipped (no X
-// server for a real window, a read-only folder that cannot be made) ends with the code CTest
-// reads as "skipped", so a skip is reported as such and never as a pass. A program started to run
-// a part of a test in a process of its own runs that part alone (tests/support/child_process.h).
+// The test programs' entry point. A run in which nothing failed but some test skipped (an X
+// server that does not start for a real window, a read-only folder that cannot be made) ends with
+// the code CTest reads as "skipped", so a skip is reported as such and never as a pass. A program started to
+// run a part of a test in a process of its own runs that part alone (tests/support/child_process.h).
 //
 // Every program here has a second thread from its first moment (the crash reporter's writer), so
 // a death test's child is started afresh from the program file rather than forked: a fork can copy

@@ -1,11 +1,13 @@
 // A private X server for tests that need real X input: starts Xvfb on a free display number,
-// points DISPLAY at it and stops it again. Tests skip (GTEST_SKIP, with the reason) when no
-// server starts. The server's fonts are the machine's unless a font path is given: a test that
-// depends on which fonts the server has (a toolkit drawing with the server's own fonts) names
-// them, so that it runs alike on a machine with X core fonts and on one without.
+// points DISPLAY at it and stops it again. Without Xvfb (scripts/setup installs it) a test fails
+// naming it; where Xvfb is installed but its server does not start, the test skips saying so
+// (tests/support/prerequisites.h). The server's fonts are the machine's unless a font path is
+// given: a test that depends on which fonts the server has (a toolkit drawing with the server's
+// own fonts) names them, so that it runs alike on a machine with X core fonts and on one without.
 //
 //     test_support::XvfbDisplay x;
-//     if (!x.started()) GTEST_SKIP() << x.reason();
+//     if (!x.started())
+//         return x.missing().report();
 #pragma once
 
 #include <fcntl.h>
@@ -17,11 +19,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/prerequisites.h"
 #include "tests/support/program_progress.h"
 
 extern char** environ;
@@ -30,9 +34,9 @@ namespace test_support {
 
 // Makes `folder` (which exists) a font folder for an X server's font path: a TrueType font of the
 // system (fonts-dejavu-core, which scripts/setup installs, or a Liberation font) linked into it and
-// named in its fonts.dir, as a desktop's server has fonts to draw a toolkit's text with; false when
-// the system has none of those fonts.
-inline bool make_font_folder(const std::string& folder) {
+// named in its fonts.dir, as a desktop's server has fonts to draw a toolkit's text with. Answers
+// what is missing when the system has none of those fonts (a failure) or the folder cannot be made.
+inline Missing make_font_folder(const std::string& folder) {
     for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                              "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                              "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}) {
@@ -44,9 +48,13 @@ inline bool make_font_folder(const std::string& folder) {
         std::ofstream(std::filesystem::path(folder) / "fonts.dir")
             << "1\n"
             << font.filename().string() << " -misc-sans-medium-r-normal--0-0-0-0-p-0-iso10646-1\n";
-        return !error;
+        if (error)
+            return Missing::prerequisite("the font folder " + folder +
+                                         " could not be made: " + error.message());
+        return {};
     }
-    return false;
+    return Missing::installed_by_setup(
+        "a system font for the X server (DejaVuSans.ttf of fonts-dejavu-core, or Liberation Sans)");
 }
 
 // Runs a program with its arguments (no shell) and answers its exit code, or -1 when it could
@@ -76,7 +84,13 @@ public:
     explicit XvfbDisplay(const std::string& font_path = {}) {
         int ready[2];
         if (pipe(ready) != 0) {
-            reason_ = "no pipe for Xvfb";
+            missing_ = Missing::prerequisite("no pipe for Xvfb: " + std::string(std::strerror(errno)));
+            return;
+        }
+        if (program_on_path("Xvfb").empty()) {
+            close(ready[0]);
+            close(ready[1]);
+            missing_ = missing_program("Xvfb", "xvfb");
             return;
         }
         posix_spawn_file_actions_t actions;
@@ -100,12 +114,14 @@ public:
         }
         argv.push_back(nullptr);
         pid_t pid = 0;
-        const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+        const int spawn_error = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        const bool spawned = spawn_error == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(ready[1]);
         if (!spawned) {
             close(ready[0]);
-            reason_ = "Xvfb could not be started (scripts/setup installs it)";
+            missing_ = Missing::on_this_machine("Xvfb is installed but could not be started: " +
+                                                std::string(std::strerror(spawn_error)));
             return;
         }
         // The number and a line end once the server is up; nothing (the pipe closes) if it gives up.
@@ -118,7 +134,8 @@ public:
         if (number.empty() || c != '\n') {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
-            reason_ = "Xvfb did not start" + (why.empty() ? std::string() : ": " + why);
+            missing_ = Missing::on_this_machine("Xvfb is installed but its X server did not start" +
+                                                (why.empty() ? std::string() : ": " + why));
             return;
         }
         server_ = pid;
@@ -140,11 +157,13 @@ public:
     // The server's process: what waits for the server's work follow its progress
     // (tests/support/program_progress.h).
     pid_t pid() const { return server_; }
-    const std::string& reason() const { return reason_; }
+    // Why the server is not there: Xvfb missing (a failure) or a server that did not start (a skip).
+    const Missing& missing() const { return missing_; }
+    const std::string& reason() const { return missing_.message(); }
 
 private:
     pid_t server_ = 0;
-    std::string reason_;
+    Missing missing_;
 };
 
 }  // namespace test_support

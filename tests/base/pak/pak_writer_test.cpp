@@ -4,6 +4,7 @@
 #include "base/pak/PakWriter.h"
 #include "pak_fixture.h"
 #include "platform/files.h"
+#include "tests/support/prerequisites.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(PakWriterTest, ExtractRefusesNamesThatLeaveTheFolder) {
 TEST_F(PakWriterTest, CommandLineTool) {
     const std::string tool = std::string(VARNWICK_BINARY_DIR) + "/tools/varnwick-pak/varnwick-pak";
     if (!fs::exists(tool))
-        GTEST_SKIP() << "varnwick-pak is not built in " << VARNWICK_BINARY_DIR;
+        return test_support::Missing::prerequisite(tool + " is not built: the test build makes it").report();
     ASSERT_EQ(std::system((tool + " create game.pak src").c_str()), 0);
     ASSERT_EQ(std::system((tool + " list game.pak > listing.txt").c_str()), 0);
     const std::string listing = ReadAll(root_ / "listing.txt");

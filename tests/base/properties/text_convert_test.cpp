@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/properties/value_updater.h"
+#include "tests/support/prerequisites.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(NumberLists, ReadTheClassicFormUnderADecimalCommaLocale) {
     expect_classic_numbers();
 }
 
-// A suite of its own: where it skips, the decimal-comma suite is still reported as passed.
+// The system's own German locale, which scripts/setup makes: without it the test fails, naming it.
 TEST(NumberListsUnderTheSystemLocale, ReadTheClassicFormUnderGerman) {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
         std::locale german;
@@ -88,8 +89,7 @@ TEST(NumberListsUnderTheSystemLocale, ReadTheClassicFormUnderGerman) {
         expect_classic_numbers();
         return;
     }
-    GTEST_SKIP() << "no German locale is installed (de_DE.UTF-8, de_DE.utf8 or de_DE); the decimal-comma "
-                    "case of this suite stands in for it";
+    test_support::Missing::installed_by_setup("the German locale de_DE.UTF-8").report();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class AppWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!display_.started())
-            GTEST_SKIP() << display_.reason();
+            return display_.missing().report();
         sdl_.emplace();
         ASSERT_TRUE(sdl_->chosen());
     }

@@ -12,6 +12,7 @@
 #include "engine/graphics/MemoryImage.h"
 #include "platform/font.h"
 #include "tests/engine/font/font_fixture.h"
+#include "tests/support/prerequisites.h"
 
 namespace {
 
@@ -141,7 +142,9 @@ TEST(SysFont, SystemFaceMetrics) {
     SysFont font("Tahoma", 12, false, false, false);
     EXPECT_EQ(font.GetHeightRequest(), -16);
     if (font.GetHeight() == 0)
-        GTEST_SKIP() << "no system font could be opened (fontconfig has no fonts)";
+        return test_support::Missing::installed_by_setup(
+                   "a system font that fontconfig finds (fonts-dejavu-core)")
+            .report();
     EXPECT_GT(font.GetAscent(), 0);
     EXPECT_EQ(font.GetDescent(), font.GetHeight() - font.GetAscent());
     EXPECT_EQ(font.GetLineSpacing(), font.GetHeight());

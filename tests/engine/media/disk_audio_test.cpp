@@ -14,6 +14,7 @@
 #include "engine/media/DSoundManager.h"
 #include "platform/sound/mixer_internal.h"
 #include "tests/engine/media/media_fixture.h"
+#include "tests/support/prerequisites.h"
 #include "tests/support/wait_on_progress.h"
 
 namespace {
@@ -51,8 +52,9 @@ class DiskAudioTest : public MediaTest {
 protected:
     void SetUp() override {
         MediaTest::SetUp();
-        if (run("command -v sox").empty())
-            GTEST_SKIP() << "sox is not installed, so the written audio cannot be measured";
+        // sox measures the written audio.
+        if (const test_support::Missing missing = test_support::missing_program("sox", "sox"))
+            return missing.report();
         raw_ = path("mix.raw");
         ::setenv("SDL_AUDIODRIVER", "disk", 1);
         ::setenv("SDL_DISKAUDIOFILE", raw_.c_str(), 1);
@@ -96,7 +98,7 @@ TEST_F(DiskAudioTest, AButtonSoundIsWrittenAsHalfASecondOfSound) {
     {
         Lark::DSoundManager sounds(fake_window(), false);
         if (!sounds.IsInitialized())
-            GTEST_SKIP() << "SDL's disk audio driver could not be opened";
+            FAIL() << "SDL's disk audio driver could not be opened";
         const int id = sounds.LoadSoundFile("sounds\\button");
         ASSERT_NE(id, -1);
         Lark::SoundInstance* click = sounds.CreateInstance(id);
@@ -116,10 +118,10 @@ TEST_F(DiskAudioTest, AMusicTrackIsWrittenAsASecondOfSound) {
         Lark::BassMusicInterface music(fake_window());
         ASSERT_TRUE(music.IsAvailable());
         if (!music.LoadTrack(0, "music\\theme.ogg"))
-            GTEST_SKIP() << "SDL's disk audio driver could not be opened";
+            FAIL() << "SDL's disk audio driver could not be opened";
         music.PlayTrack(0, -1, true);
         if (!music.IsTrackPlaying(0))
-            GTEST_SKIP() << "SDL's disk audio driver could not be opened";
+            FAIL() << "SDL's disk audio driver could not be opened";
         EXPECT_TRUE(ends_within_mix([&] { return !music.IsTrackPlaying(0); }, 1.6)) << "the second ends";
     }
     const std::string stat = sound_stat();

@@ -11,6 +11,7 @@
 #include "engine/media/sound_files_internal.h"
 #include "platform/music/decoders.h"
 #include "tests/platform/music_samples.h"
+#include "tests/support/prerequisites.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -166,8 +167,8 @@ TEST(SunAudio, MuLawExpandsByG711) {
 
 // Every mu-law byte expands to the sample sox gives for it (where sox is installed).
 TEST(SunAudio, MuLawMatchesSox) {
-    if (std::system("command -v sox > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
+    if (const test_support::Missing missing = test_support::missing_program("sox", "sox"))
+        return missing.report();
     test_support::TempFolder folder;
     Bytes all(256);
     for (int i = 0; i < 256; ++i)

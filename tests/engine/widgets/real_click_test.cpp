@@ -31,10 +31,10 @@ public:
 
 TEST(RealClick, AButtonInARealWindowRecordsAnXdotoolClick) {
     test_support::XvfbDisplay display;
+    if (const test_support::Missing missing = test_support::missing_program("xdotool", "xdotool"))
+        return missing.report();
     if (!display.started())
-        GTEST_SKIP() << display.reason();
-    if (test_support::run_program({"xdotool", "version"}) != 0)
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+        return display.missing().report();
     test_support::SdlBackend sdl;
     ASSERT_TRUE(sdl.chosen());
 

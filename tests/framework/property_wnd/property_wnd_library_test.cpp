@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         display_ = std::make_unique<test_support::XvfbDisplay>();
         if (!display_->started())
-            GTEST_SKIP() << display_->reason();
+            return display_->missing().report();
         setenv("SDL_VIDEODRIVER", "x11", 1);
 
         ASSERT_EQ(::chdir(folder_.path("").c_str()), 0);

@@ -51,8 +51,7 @@ class SampleData : public ::testing::Test {
 protected:
     void SetUp() override {
         const fs::path source = fs::path(VARNWICK_SOURCE_DIR) / "content" / "data";
-        if (!fs::exists(source))
-            GTEST_SKIP() << "no sample data in " << source;
+        ASSERT_TRUE(fs::exists(source)) << "no sample data in " << source << ": the checkout holds it";
         fs::copy(source, dir_.path("data"), fs::copy_options::recursive);
         previous_ = fs::current_path();
         fs::current_path(dir_.path());

@@ -329,7 +329,7 @@ int title_lit(const Frame& frame) {
 TEST(GameProgram, RealWindowUnderXvfbShowsTheMenu) {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << x.reason();
+        return x.missing().report();
     GameFolder game;
     const auto folders = private_user_folders(game);
     const std::string program = install_program(game);
@@ -664,8 +664,12 @@ bool own_box_shown() {
 // shows the box from a child process either way: its own box where the X server has fonts to draw
 // it with (a desktop's server has), else through the desktop's dialog program (zenity), here a
 // stand-in first on the PATH that tells it has started and waits, as a box waits for the player.
-// The server is given its fonts, so that each way is tested on any machine: a font folder for
-// SDL's own box, only the fonts built into the server for the dialog program.
+// The server is given its fonts, so that each way is tested on any machine: a font folder of a
+// system font for SDL's own box, only the fonts built into the server for the dialog program.
+// Nothing the game started outlives it: neither SDL's box nor a dialog program SDL falls back to
+// once its box has gone (the game runs in a process group of its own, which must be empty after
+// its end; the processes of SDL's boxes take the game's blocked stop signals with them, so only
+// SIGKILL would end one left behind).
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     struct Case {
         bool own_box;  // SDL's own box, else the dialog program
@@ -676,14 +680,20 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
         SCOPED_TRACE(std::string(c.own_box ? "SDL's own box, " : "the dialog program, ") +
                      (c.signal == SIGTERM ? "SIGTERM" : "SIGINT"));
         GameFolder game;
-        const std::string fonts = game.folder() / "fonts";
-        game.folder().folder("fonts");
-        if (!test_support::make_font_folder(fonts))
-            GTEST_SKIP() << "no system font for the X server to draw SDL's own box with";
+        std::string font_path = "built-ins";
+        if (c.own_box) {
+            const std::string fonts = game.folder() / "fonts";
+            game.folder().folder("fonts");
+            if (const test_support::Missing missing = test_support::make_font_folder(fonts)) {
+                missing.report();
+                continue;  // the dialog program's cases need no font
+            }
+            font_path = fonts + "," + font_path;
+        }
         // The game's window needs a display, whatever shows the box.
-        test_support::XvfbDisplay x(c.own_box ? fonts + ",built-ins" : "built-ins");
+        test_support::XvfbDisplay x(font_path);
         if (!x.started())
-            GTEST_SKIP() << x.reason();
+            return x.missing().report();
         const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
         std::filesystem::remove(game.program() + "data/en.xml");
@@ -698,10 +708,15 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
             WindowedRun windowed(game);
             setenv("PATH", (game.folder() / "bin").c_str(), 1);
             setenv("PATH", (std::string(getenv("PATH")) + ":" + old_path).c_str(), 1);
-            pid = start_program({program}, game.folder() / "out.txt");
+            pid = test_support::start_with_output({program}, game.folder() / "out.txt", true);
             setenv("PATH", old_path.c_str(), 1);
         }
         ASSERT_GT(pid, 0);
+        // Whatever the game left is ended with the case, however the case ends.
+        struct GroupEnded {
+            pid_t group;
+            ~GroupEnded() { kill(-group, SIGKILL); }
+        } group_ended{pid};
         // The box shows: the stand-in's mark, or SDL's window named after the game. The game itself
         // spends no processor time while its box waits: the wait follows its progress until then,
         // and the test's time on the wall clock.
@@ -720,9 +735,14 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
         EXPECT_EQ(wait_exit_within(pid, 60), 255) << test_support::read_file(game.folder() / "out.txt");
         const std::string out = test_support::read_file(game.folder() / "out.txt");
         EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
-        // The box went with the game, whichever showed it.
+        // The box went with the game, whichever showed it, and no other took its place.
+        std::string left;
+        for (const auto& [process, command] : test_support::processes_in_group(pid))
+            left += "\n  " + std::to_string(process) + ": " + command;
+        EXPECT_EQ(left, "") << "processes of the game outlived it (SDL's box is a copy of the game, the "
+                               "dialog program a sleep)";
         EXPECT_FALSE(own_box_shown()) << "SDL's box outlived the game";
-        if (!c.own_box) {
+        if (dialog_started()) {
             const pid_t dialog_pid = std::atoi(test_support::read_file(dialog_shown).c_str());
             EXPECT_FALSE(dialog_pid > 0 && test_support::process_times(dialog_pid).running)
                 << "the dialog program outlived the game";
@@ -1122,7 +1142,7 @@ TEST(GameProgram, StopSignalsCloseTheGameHeadless) {
 TEST(GameProgram, StopSignalsCloseTheGameInAWindow) {
     test_support::XvfbDisplay x;
     if (!x.started())
-        GTEST_SKIP() << x.reason();
+        return x.missing().report();
     stop_by_signal_and_check(true);
 }
 

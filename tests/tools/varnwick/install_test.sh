@@ -154,6 +154,8 @@ done
 if command -v groff >/dev/null; then
   warnings=$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "the manual page: $warnings"
+else
+  fail "the program groff (package groff-base) is missing: scripts/setup installs it"
 fi
 
 # ---- The installed program on a read-only installation ----------------------------------------
