@@ -1,7 +1,5 @@
 #include "game/core/descriptors_container.h"
 
-#include <utility>
-
 #include "base/foundation/exception.h"
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
@@ -22,8 +20,8 @@ std::string missing_descriptor_note(const std::string& folder, const std::string
     return "missing: no file in " + folder + " describes it (expected " + folder + "/" + file + ")";
 }
 
-MissingDataFile::MissingDataFile(const std::string& message, std::string file)
-    : std::runtime_error(message), file_(std::move(file)) {}
+MissingDataFile::MissingDataFile(const std::string& message, const std::string& file)
+    : DataFileError(message, file) {}
 
 void throw_missing_descriptor(const SourceLocation& where, const std::string& message,
                               const std::string& folder, const std::string& file) {

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -66,16 +65,11 @@ private:
 std::string missing_descriptor_note(const std::string& folder, const std::string& file);
 
 // A game data file asked for and not found. The message says what asked for it and where it was
-// looked for; file() names it on its own, so that the player can be told which file is missing.
-class MissingDataFile : public std::runtime_error {
+// looked for; file() names it on its own, as the game looks for it (relative to the game's
+// folder), or the folder's mask where any file matching it would do.
+class MissingDataFile : public DataFileError {
 public:
-    MissingDataFile(const std::string& message, std::string file);
-    // The file as the game looks for it (relative to the game's folder), or the folder's mask
-    // where any file matching it would do.
-    const std::string& file() const noexcept { return file_; }
-
-private:
-    std::string file_;
+    MissingDataFile(const std::string& message, const std::string& file);
 };
 
 // Reports the failure at `where`, as the OSTRA_* throws do, and throws MissingDataFile: the message
