@@ -130,7 +130,9 @@ void build_assistant_grid(ObstaclesGrid& grid, core::Session& session) {
         ostra::Substitutions subs;
         subs.set("%upgrade-number%", upgrade);
         subs.set("%shop-id%", shop);
-        if (const auto stamp = language->image_from_path_attribute(path, subs)) {
+        // As on the floor (BonusesRenderer), an upgrade without a floor picture of its own stands
+        // there as its own picture, which blocks nothing.
+        if (const auto stamp = language->optional_image_from_path_attribute(path, subs)) {
             const auto centre = language->position(path + "/" + shop);
             stamp_obstacle(pixels.data(), map->GetWidth(), map->GetHeight(), stamp->GetWidth(),
                            stamp->GetHeight(), centre.x, centre.y);

@@ -61,7 +61,8 @@ BonusesRenderer::BonusesRenderer(core::Session& session, std::function<bool(int 
         substitutions.set("%shop-id%", shop);
         Impl::Spot spot;
         spot.kind = kind;
-        spot.image = skin.image_from_path_attribute(ingame, substitutions);
+        // A bonus without its upgrade bought has no picture on the floor: its own picture stands.
+        spot.image = skin.optional_image_from_path_attribute(ingame, substitutions);
         ostra::lark::Point place;
         if (spot.image) {
             place = skin.position(ingame + "/" + shop);
