@@ -154,11 +154,13 @@ void GameApp::Init() {
 
     // Without its data the game can show nothing: the run ends here, before the window shows,
     // with a message naming what is missing. The common property file holds what every working
-    // day is played with (the customers' patience), the respect levels price every shop's goods.
+    // day is played with (the customers' patience), the language's one where every screen's
+    // controls stand; the respect levels price every shop's goods.
     const std::string data = g_data_path.value();
     lark::require_data_files(
         data, {data + "/skin_" + language() + ".xml", data + "/common_skin.xml", data + language() + ".xml",
                "data/resources.xml", gui::game_data_folder() + "properties.xml",
+               gui::game_data_folder() + "properties_" + language() + ".xml",
                core::levels_dir() + "/respects.xml"});
 
     // The registered default of "screen/@acceleration_3d" (true) holds when the key is absent.
@@ -278,7 +280,7 @@ void GameApp::on_update_error_(const std::exception& error) {
         last_error_ += " (skins " + lark::Skin::language_skin_file() + ", " + lark::Skin::common_skin_file() +
                        "; resources " + lark::Skin::resources_file() + ")";
     ostra::anonymous_log0.record() << "Error during the update: " << last_error_ << std::endl;
-    std::fprintf(stderr, "Varnwick: %s\n", last_error_.c_str());
+    std::fprintf(stderr, "Varnwick: error during the update: %s\n", last_error_.c_str());
     set_aside_failed_screens_();
     show_global_error();
 }
@@ -313,6 +315,10 @@ bool GameApp::error_notice_shown_() const {
 }
 
 std::wstring GameApp::error_notice_text() const {
+    return notice_words_(screens_ ? screen_after_error(*screens_) != nullptr : false);
+}
+
+std::wstring GameApp::notice_words_(bool game_goes_on) const {
     // What went wrong: the file missing, where the texts say so; else the notice's own text.
     std::wstring text;
     if (!failed_file_.empty())
@@ -323,7 +329,7 @@ std::wstring GameApp::error_notice_text() const {
         text = notice_text(std::string(kErrorNotice) + "/text");
     // What the answer does: back to the screen below, by the last part of its skin root, or the end.
     std::wstring next;
-    if (const screens::Screen* below = screens_ ? screen_after_error(*screens_) : nullptr) {
+    if (const screens::Screen* below = game_goes_on ? screen_after_error(*screens_) : nullptr) {
         if (const auto* rooted = dynamic_cast<const lark::RootedScreen*>(below)) {
             const std::string& root = rooted->skin_path();
             next = notice_text(std::string(kErrorNotice) + "/back-to/" +
@@ -384,9 +390,13 @@ void GameApp::show_global_error() {
         else
             screens_->push_modal(box);
     } catch (const std::exception& error) {
-        // Without a usable notice the game cannot go on: tell the user and end the run.
+        // Without a usable notice (its own font or picture may be what is missing) the game cannot
+        // go on: the system's box tells the player in the notice's words, where the texts have
+        // them, and the run ends.
         ostra::anonymous_log0.record() << "The error notice cannot be shown: " << error.what() << std::endl;
-        ShowMessageBox(last_error_ + "\n" + error.what(), mProductName, MB_OK | MB_ICONERROR);
+        const std::wstring words = notice_words_(false);
+        ShowMessageBoxW(words.empty() ? platform::wide_from_utf8(last_error_) : words,
+                        platform::wide_from_utf8(mProductName), MB_OK | MB_ICONERROR);
         ended_by_failure_ = true;
         screens_->clear();
         Shutdown();

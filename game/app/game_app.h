@@ -97,6 +97,9 @@ public:
 private:
     void on_update_error_(const std::exception& error);
     void set_aside_failed_screens_();
+    // The notice's words: what went wrong and what OK does (back to the screen below the ones
+    // the error closes when the game goes on, else the end of the game).
+    std::wstring notice_words_(bool game_goes_on) const;
     // True while the error notice is on the stack or about to be pushed.
     bool error_notice_shown_() const;
 

@@ -18,6 +18,7 @@
 #include "game/core/item_descriptor.h"
 #include "game/core/items_pack_descriptor.h"
 #include "game/core/level_descriptor.h"
+#include "game/core/missing_data_file.h"
 #include "game/core/names.h"
 #include "game/core/profiles_store.h"
 #include "game/core/respects_settings.h"
@@ -106,6 +107,8 @@ public:
     std::any item_system;
     CustomerBonuses customer_bonuses;
     std::map<std::string, BonusesSettings> bonuses;
+    // The bonus settings files of shops that are missing, by shop id.
+    std::map<std::string, std::string> missing_bonuses;
 };
 
 class SingleSession_Impl_ : public Session_Impl_ {
@@ -129,8 +132,11 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
     load_customer_bonuses_();
     for (const ShopDescriptor& shop : shops) {
         BonusesSettings settings;
-        settings.load(shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml");
-        bonuses[shop.descriptor_id()] = settings;
+        const std::string file = shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml";
+        if (settings.load(file))
+            bonuses[shop.descriptor_id()] = settings;
+        else
+            missing_bonuses[shop.descriptor_id()] = file;
     }
     run_data_validators(packs, items, expeditions, session_log_info);
     check_levels_invariant_();
@@ -408,6 +414,9 @@ const ShopDescriptor& Session::shop_descriptor_at(unsigned index) const {
 const ShopDescriptor& Session::shop_descriptor(const std::string& id) const {
     return std::as_const(impl_->shops).descriptor(id);
 }
+bool Session::has_shop_descriptor(const std::string& id) const {
+    return impl_->shops.contains(id);
+}
 unsigned Session::expeditions_count() const {
     return impl_->expeditions.descriptor_count();
 }
@@ -508,6 +517,12 @@ void Session::set_level_items(std::any items) {
 }
 const BonusesSettings& Session::bonuses_settings() const {
     auto found = impl_->bonuses.find(impl_->current_shop);
+    if (auto missing = impl_->missing_bonuses.find(impl_->current_shop);
+        missing != impl_->missing_bonuses.end())
+        OSTRA_REPORT_AND_THROW(MissingDataFile("Attempt to take non-existent bonuses settings of the shop " +
+                                                   impl_->current_shop + ": " + missing->second +
+                                                   " is missing",
+                                               missing->second));
     if (found == impl_->bonuses.end())
         throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
     return found->second;

@@ -40,6 +40,7 @@
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
+#include "platform/headless.h"
 #include "platform/present.h"
 #include "tests/game/app/game_fixture.h"
 
@@ -684,6 +685,28 @@ TEST_F(GameScreens, TheErrorNoticeNamesAMissingFileAndWhereItsAnswerLeads) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), c.text);
     }
+}
+
+// Without a file the error notice needs itself (the font of its text) the system's box tells the
+// player in the notice's words which file is missing, and that the game ends, as it does.
+TEST_F(GameScreens, WithoutTheNoticesOwnFontTheSystemBoxNamesTheFileAndTheGameEnds) {
+    start(app_config(), gui::application_screen_table(), [](GameFolder& game) {
+        game.folder().write("program/data/en.xml", texts_naming_files());
+        std::string resources = kResources;
+        const std::string font = "<Font id=\"message-box-font\" path=\"data/fonts/body.txt\"/>";
+        resources.replace(resources.find(font), font.size(),
+                          "<Font id=\"message-box-font\" path=\"data/fonts/gone.txt\"/>");
+        game.folder().write("program/data/resources.xml", resources);
+    });
+    run("steps 40\n");
+    // A screen fails as the loading of the font does.
+    controller().push_screen(std::make_shared<ThrowingScreen>(screens(), [] {
+        throw ostra::DataFileError("Failed to load font: data/fonts/gone.txt", "data/fonts/gone.txt");
+    }));
+    EXPECT_EQ(run("steps 5\n"), "the game ended\n");
+    const std::vector<platform::headless::ShownMessageBox> boxes = platform::headless::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The file data/fonts/gone.txt is missing. The game ends.");
 }
 
 // A group of three resources that loads one per call.
