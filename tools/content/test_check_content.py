@@ -830,6 +830,14 @@ CASES = [
      edit("expeditions-xml/expedition-descriptor-1.xml", "data/music/lighthouse.txt",
           "data/music/harbour.txt"),
      "expeditions-xml/expedition-descriptor-1.xml: music_file data/music/harbour.txt missing"),
+    # The files the data and the configuration name by their paths.
+    ("the language's property file missing", remove("properties_en.xml"),
+     "properties_en.xml: missing (the game reads it for the language 'en' of the publisher file)"),
+    ("the music playlist missing", remove("music/playlist.txt"),
+     "data/music/playlist.txt: missing (the configuration's music playlist)"),
+    ("a track of the music playlist missing", remove("music/theme.ogg"),
+     "music/playlist.txt: music data/music/theme.ogg missing"),
+    ("a font's picture missing", remove("fonts/numbers.png"), "fonts/numbers.txt: picture numbers.png missing"),
     ("expedition without its background",
      edit("skin_en.xml", '<background-image0 path="images/expeditions/background-0"', "<background-image0"),
      "skin_en.xml: root/expedition/game-control/background-image0 has no picture (lighthouse)"),
@@ -1002,7 +1010,7 @@ class Scratch:
 
 
 # The checker's modules: every message they define must be some case's finding.
-CHECKER_MODULES = ("check_content.py", "check_assets.py", "check_world.py")
+CHECKER_MODULES = ("check_content.py", "check_assets.py", "check_world.py", "check_named_files.py")
 # Calls that take a message as their first argument.
 MESSAGE_CALLS = {"report", "append", "DataError", "ValueError"}
 # A conversion of a %-format and what it writes.
