@@ -238,6 +238,20 @@ class ScriptedGame:
                 return written, answer[4:].strip()
             written.append(answer)
 
+    def play(self, line):
+        """As send, with a tour's "wait SCREEN N" stepped here, as the game steps it, so that an
+        error on the way ends the wait with the error's box on top instead of the script."""
+        words = line.split()
+        if len(words) != 3 or words[0] != "wait":
+            return self.send(line)
+        written, top = self.send("steps 0")
+        for _ in range(int(words[2])):
+            if top in (words[1], None) or errors_in(written):
+                break
+            more, top = self.send("steps 1")
+            written += more
+        return written, top
+
     def close_pipe(self):
         if self.pipe is not None:
             os.close(self.pipe)
@@ -448,7 +462,7 @@ def play(program, path, tour, until=None, limit=None, keep=None, baseline=None):
             for line in script.splitlines():
                 if not line.strip() or line.lstrip().startswith("#"):
                     continue
-                written, top = game.send(line)
+                written, top = game.play(line)
                 if errors_in(written) or (top is None and errors_in(game.output)):
                     outcome.kind = "box"
                     if top is not None:
