@@ -44,6 +44,13 @@ for line in script:
         print("top " + top, flush=True)
         continue
     commands += 1
+    if case["fail_in_wait"] and commands == 1 and missing:
+        # the error comes while the game is stepped towards the screen waited for
+        print("Varnwick: error during the update: " + case["error"], flush=True)
+        top = case["box_top"]
+    if words[0] == "wait" and top != words[1]:
+        print("script line " + str(commands) + ": no " + words[1] + " within " + words[2] + " steps", flush=True)
+        sys.exit(6)
     if case["hang_at"] == commands:
         time.sleep(3600)
     if words[0] == "screenshot":
@@ -210,14 +217,14 @@ def sweep(folder, case, checker=check_missing, baseline=None):
     of KINDS judges it, to the tour's last line); with `baseline`, a run of --every against it."""
     settings = {"log": "", "fail_at": 0, "error": "", "notice": NOTICE, "screen": SCREEN, "after_ok": "MainMenuScreen",
                 "box_top": "MessageBoxScreen", "again": False, "system_box": None, "hang_at": 0, "refuse": None,
-                "output": "", "after_escape": None, **case}
+                "output": "", "after_escape": None, "fail_in_wait": False, **case}
     program = os.path.join(folder, "varnwick")
     with open(program, "w") as f:
         f.write(PROGRAM % json.dumps(settings))
     os.chmod(program, os.stat(program).st_mode | stat.S_IXUSR)
     tour = os.path.join(folder, "tour.txt")
     with open(tour, "w") as f:
-        f.write(TOUR)
+        f.write(("wait MainMenuScreen 50\n" if settings["fail_in_wait"] else "") + TOUR)
     until = TOUR.splitlines()[-1]
     outcome = checker.play(program, settings["file"], tour, until,
                            limit=3 if settings["hang_at"] else 60, baseline=baseline)
@@ -295,6 +302,13 @@ class SweepFindsFaults(unittest.TestCase):
                 faults = self.faults(cases[what], checker)
                 self.assertFalse(any(expected in fault for fault in faults),
                                  "%s: still reported without its rule:\n  %s" % (what, "\n  ".join(faults)))
+
+    def test_an_error_while_the_tour_waits_for_a_screen_is_answered(self):
+        # the game's own wait would end the script on the box; the sweep steps the wait itself
+        case = {**CLEAN_BOX, "fail_at": 0, "fail_in_wait": True}
+        self.assertEqual(self.faults(case), [])
+        checker = without_rule(self.scratch.name, "if len(words) != 3 or words[0] != \"wait\":", "if True:")
+        self.assertIn("the game ended at the error without a box", self.faults(case, checker))
 
     def test_a_silent_change_against_the_baseline(self):
         # the whole tour with nothing missing is the baseline; without the picture no box comes,
