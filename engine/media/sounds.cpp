@@ -173,8 +173,8 @@ int acquire_sound(const std::string& name, bool makePlaceholder) {
         // The game plays on without the sound; the log names it the first time it is asked for.
         if (tables().failed.insert(n).second && !makePlaceholder)
             ostra::anonymous_log0.record()
-                << "The sound " << n << " is missing or cannot be read: the game plays "
-                << "on without it" << std::endl;
+                << "The sound " << n << " is missing or cannot be read: the game plays on without it"
+                << std::endl;
         if (makePlaceholder) {
             ostra::anonymous_log0.record() << "can't load sound: " << n
                                            << " num loaded sources: " << sounds->GetSoundCount() << std::endl;

@@ -583,8 +583,7 @@ bool ResourceManager::LoadSound(SoundRes* res) {
     if (!mSounds->LoadSoundFileAt(id, res->mPath)) {
         // The game plays on without the sound: its record stays unloaded and plays nothing.
         gResourceLog.record() << "The sound " << res->mPath
-                              << " is missing or cannot be read: the game plays "
-                              << "on without it" << std::endl;
+                              << " is missing or cannot be read: the game plays on without it" << std::endl;
         return true;
     }
     if (res->mVolume >= 0)

@@ -39,8 +39,8 @@ void RandomSoundsPlayer::load(const std::string& file_path) {
         static std::set<std::string> reported;
         if (reported.insert(file_path).second)
             random_sounds_log.record()
-                << "The sound list " << file_path << " is missing or cannot be read: the "
-                << "scene plays without its sounds" << std::endl;
+                << "The sound list " << file_path
+                << " is missing or cannot be read: the scene plays without its sounds" << std::endl;
         return;
     }
     std::vector<Entry> entries;
