@@ -77,6 +77,9 @@ public:
     void set_profile(ProfilePtr profile);
     void start_campaign_(Profile& profile);
     void set_current_shop(const std::string& shop_id);
+    // The shop's bonus settings; MissingDataFile naming the shop's settings file when it is
+    // missing, "Attempt to take non-existent bonuses settings" for a shop without any.
+    const BonusesSettings& shop_bonuses(const std::string& shop_id) const;
     void stock_and_price_(const std::string& shop_id, CampaignPlayer& player);
     const RespectSettings& respect_settings() const;
     void update(std::uint64_t milliseconds);
@@ -249,7 +252,18 @@ void Session_Impl_::set_current_shop(const std::string& shop_id) {
     current_shop = shop_id;
     session_log_info.record() << "Current shop set to: " << shop_id << std::endl;
     stock_and_price_(shop_id, player);
-    player.buy_bonus(shop_id, bonuses[shop_id].bonus(kShopItemsQuantity, 0));
+    player.buy_bonus(shop_id, shop_bonuses(shop_id).bonus(kShopItemsQuantity, 0));
+}
+
+const BonusesSettings& Session_Impl_::shop_bonuses(const std::string& shop_id) const {
+    if (auto missing = missing_bonuses.find(shop_id); missing != missing_bonuses.end())
+        OSTRA_REPORT_AND_THROW(MissingDataFile("Attempt to take non-existent bonuses settings of the shop " +
+                                                   shop_id + ": " + missing->second + " is missing",
+                                               missing->second));
+    auto found = bonuses.find(shop_id);
+    if (found == bonuses.end())
+        throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
+    return found->second;
 }
 
 // The descriptor of an item the pack lists; a missing one names the pack's file, where the
@@ -516,16 +530,7 @@ void Session::set_level_items(std::any items) {
     impl_->item_system = std::move(items);
 }
 const BonusesSettings& Session::bonuses_settings() const {
-    auto found = impl_->bonuses.find(impl_->current_shop);
-    if (auto missing = impl_->missing_bonuses.find(impl_->current_shop);
-        missing != impl_->missing_bonuses.end())
-        OSTRA_REPORT_AND_THROW(MissingDataFile("Attempt to take non-existent bonuses settings of the shop " +
-                                                   impl_->current_shop + ": " + missing->second +
-                                                   " is missing",
-                                               missing->second));
-    if (found == impl_->bonuses.end())
-        throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
-    return found->second;
+    return impl_->shop_bonuses(impl_->current_shop);
 }
 const RespectSettings& Session::respect_settings() const {
     return impl_->respect_settings();
