@@ -198,6 +198,32 @@ void throw_overflow_error(const SourceLocation& where, const std::string& messag
     report_and_throw<std::overflow_error>(where, message.c_str());
 }
 
+namespace {
+
+// The file as the player reads it: "/" separators, none doubled ("data//x.png" is "data/x.png").
+std::string plain_file_name(const std::string& file) {
+    std::string plain;
+    for (char c : file) {
+        const char separator = c == '\\' ? '/' : c;
+        if (separator != '/' || plain.empty() || plain.back() != '/')
+            plain += separator;
+    }
+    return plain;
+}
+
+}  // namespace
+
+DataFileError::DataFileError(const std::string& message, const std::string& file, bool missing)
+    : std::runtime_error(message), file_(plain_file_name(file)), missing_(missing) {}
+
+void throw_data_file_error(const SourceLocation& where, const std::string& message, const std::string& file,
+                           bool missing) {
+    const DataFileError failure(message, file, missing);
+    if (report_failure(where, failure))
+        detail::break_into_debugger();
+    throw failure;
+}
+
 void throw_exception(const char* message) {
     throw Exception(message);
 }

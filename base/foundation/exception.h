@@ -10,6 +10,7 @@
 #pragma once
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "base/foundation/debugger.h"
@@ -49,6 +50,27 @@ protected:
 private:
     mutable char message_[kMessageSize];
 };
+
+// A game data file that is missing or does not load. The message says what asked for the file and
+// why it failed; file() names the file on its own, as the game looks for it (relative to the
+// game's folder, with "/" separators and none doubled), so that the screens can tell the player
+// which file it is. missing() tells a file that is not there from one that is there and does not
+// load.
+class DataFileError : public std::runtime_error {
+public:
+    DataFileError(const std::string& message, const std::string& file, bool missing = true);
+    const std::string& file() const noexcept { return file_; }
+    bool missing() const noexcept { return missing_; }
+
+private:
+    std::string file_;
+    bool missing_;
+};
+
+// Reports the failure at `where`, as the helpers below do, then throws DataFileError with the
+// message, the file and whether it is missing.
+[[noreturn]] void throw_data_file_error(const SourceLocation& where, const std::string& message,
+                                        const std::string& file, bool missing = true);
 
 // Button mask bits of report_error.
 inline constexpr int kButtonAbort = 1;
@@ -103,6 +125,7 @@ std::string type_name_of(const std::exception& failure);
 #define OSTRA_THROW_DOMAIN(message) ::ostra::throw_domain_error(OSTRA_HERE, (message))
 #define OSTRA_THROW_RUNTIME(message) ::ostra::throw_runtime_error(OSTRA_HERE, (message))
 #define OSTRA_THROW_OVERFLOW(message) ::ostra::throw_overflow_error(OSTRA_HERE, (message))
+#define OSTRA_THROW_DATA_FILE(message, file) ::ostra::throw_data_file_error(OSTRA_HERE, (message), (file))
 
 // Checks: when the condition fails, report and throw a logic (OSTRA_CHECK) or runtime
 // (OSTRA_CHECK_RUNTIME) error with the message.

@@ -117,7 +117,10 @@ bool FontData::Load(FontHost* host, const std::string& path) {
     mCurrentCommand.clear();
     mErrorPrefix = "Font Descriptor Error in " + path + "\r\n";
     mSourcePath = path;
+    mFailedFile.clear();
     mLoaded = ParseFile(path);
+    if (!mLoaded && mFailedFile.empty())
+        mFailedFile = path;
     return true;
 }
 
@@ -157,8 +160,10 @@ bool FontData::SetLayerImage(FontLayer& layer, const std::wstring& file) {
     boost::shared_ptr<MemoryImage> image;
     if (mHost)
         image = mHost->GetImage(path);
-    if (!image)
+    if (!image) {
+        mFailedFile = path;
         return ReportError(kImageFailed);
+    }
     layer.mImage = image;
     mImageCache[path] = image;
     return true;

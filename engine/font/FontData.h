@@ -104,6 +104,9 @@ public:
     std::list<FontLayer> mLayers;                                       // in creation order
     std::map<std::wstring, FontLayer*> mLayerNames;                     // by upper-cased name
     std::string mSourcePath;
+    // The file that kept the descriptor from loading: a layer's picture that does not load, else
+    // the descriptor itself (empty while nothing failed).
+    std::string mFailedFile;
     std::string mErrorPrefix;
     // Every report composed so far, in order (what the host was shown).
     std::vector<std::string> mReports;

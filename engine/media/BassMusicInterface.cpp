@@ -211,7 +211,10 @@ bool BassMusicInterface::LoadTrack(int id, const std::string& path) {
     }
     Track track;
     if (!ReadPackFile(path, track.data) || track.data.empty()) {
-        gMediaLog.record() << "cannot read music \"" << path << "\"" << std::endl;
+        // The playlist comes round to it again and again: the log has it once.
+        if (mUnreadable.insert(path).second)
+            gMediaLog.record() << "cannot read music \"" << path
+                               << "\": it is missing or empty, and the music goes on without it" << std::endl;
         return false;
     }
     const std::size_t dot = path.find_last_of('.');

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ private:
     void Free(Track& track);
 
     std::map<int, Track> mTracks;
+    // The tracks that could not be read, each logged the first time only.
+    std::set<std::string> mUnreadable;
     int mVolumeScale = 40;
     DWORD mLoadFlags = 4;
     BASS_INSTANCE* mBass = nullptr;

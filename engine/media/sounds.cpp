@@ -170,7 +170,11 @@ int acquire_sound(const std::string& name, bool makePlaceholder) {
         id = sounds->LoadSoundFile(sound_base_path(n));
     }
     if (id == -1) {
-        tables().failed.insert(n);
+        // The game plays on without the sound; the log names it the first time it is asked for.
+        if (tables().failed.insert(n).second && !makePlaceholder)
+            ostra::anonymous_log0.record()
+                << "The sound " << n << " is missing or cannot be read: the game plays on without it"
+                << std::endl;
         if (makePlaceholder) {
             ostra::anonymous_log0.record() << "can't load sound: " << n
                                            << " num loaded sources: " << sounds->GetSoundCount() << std::endl;

@@ -1,7 +1,5 @@
 #include "engine/resources/LoadingManager.h"
 
-#include <stdexcept>
-
 #include "engine/resources/ResourceManager.h"
 
 namespace ostra::lark {
@@ -17,7 +15,7 @@ void EngineGroupLoader::start_loading(const std::string& group) {
 void EngineGroupLoader::load_next() {
     const bool more = resources_.LoadNextPending();
     if (resources_.HadError())
-        throw std::runtime_error(resources_.GetErrorText());
+        Lark::ThrowRecordedError(resources_);
     if (!more) {
         // Everything left was loaded already (or was the program's own).
         resources_.SetGroupLoaded(group_);

@@ -7,8 +7,8 @@
 //     loading.start();
 //     each frame: loading.update(step_ms); draw_bar(loading.progress());
 //
-// Failures: a resource that fails to load throws std::runtime_error with the resource manager's
-// error text from update.
+// Failures: a resource that fails to load throws from update the resource manager's recorded
+// failure (Lark::ThrowRecordedError: an ostra::DataFileError naming the file that does not load).
 //
 // Main thread only.
 #pragma once
@@ -32,7 +32,8 @@ public:
     // Clears the last error and begins the group: the loaded count becomes 0 and the total count
     // the group's resources.
     virtual void start_loading(const std::string& group) = 0;
-    // Loads the next resource; throws std::runtime_error with the error text on a failure.
+    // Loads the next resource; throws on a failure (std::runtime_error, an ostra::DataFileError
+    // for a file that does not load).
     virtual void load_next() = 0;
     virtual int loaded_count() const = 0;
     virtual int total_count() const = 0;

@@ -11,7 +11,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
+#include "base/foundation/exception.h"
+#include "base/foundation/log.h"
+#include "base/pak/PakInterface.h"
 #include "base/properties/xml_parser.h"
 #include "base/util/StringHelpers.h"
 #include "base/util/Utilities.h"
@@ -25,6 +29,9 @@
 
 namespace Lark {
 namespace {
+
+// Resources left out: the sounds the game plays on without.
+ostra::LogChannel gResourceLog("Lark.ResourceManager", ostra::kLogErrorFlag, 0);
 
 // Reading the common attributes runs under one process-wide lock, as managers of several
 // threads may read descriptions at once.
@@ -128,9 +135,32 @@ bool ResourceManager::RecordError(const std::string& text) {
     return false;
 }
 
+bool ResourceManager::RecordFileError(const std::string& text, const std::string& file, bool missing) {
+    if (mHasFailed)
+        return false;
+    RecordError(text);
+    mErrorFile = file;
+    mErrorFileMissing = missing;
+    return false;
+}
+
 void ResourceManager::ClearError() {
     mHasFailed = false;
     mError.clear();
+    mErrorFile.clear();
+    mErrorFileMissing = false;
+}
+
+void ThrowRecordedError(const ResourceManager& resources, const std::string& prefix) {
+    const std::string text = prefix + resources.GetErrorText();
+    if (!resources.GetErrorFile().empty())
+        throw ostra::DataFileError(text, resources.GetErrorFile(), resources.ErrorFileMissing());
+    throw std::runtime_error(text);
+}
+
+std::pair<std::string, bool> FailedImageFile(const std::string& path) {
+    const std::string found = ImageCodec::FindImageFiles(path, false).first;
+    return found.empty() ? std::make_pair(path, true) : std::make_pair(found, false);
 }
 
 // ---- Reading descriptions ------------------------------------------------------------------
@@ -138,7 +168,7 @@ void ResourceManager::ClearError() {
 bool ResourceManager::ParseResourcesFile(const std::string& fileName) {
     mXMLParser = std::make_unique<XMLParser>();
     if (!mXMLParser->OpenFile(fileName))
-        RecordError("Resource file not found: " + fileName);
+        RecordFileError("Resource file not found: " + fileName, fileName, true);
     XMLElement element;
     bool found = false;
     while (!mXMLParser->failed) {
@@ -475,8 +505,10 @@ bool ResourceManager::LoadImage(ImageRes* res) {
     // The alpha-only colour travels with the request instead of through shared state, as images
     // load on several threads at once.
     boost::shared_ptr<MemoryImage> image = GetSharedImage(res->mPath, res->mAlphaColor);
-    if (!image)
-        return RecordError(FormatString("Failed to load image: %s", res->mPath.c_str()));
+    if (!image) {
+        const auto [file, missing] = FailedImageFile(res->mPath);
+        return RecordFileError(FormatString("Failed to load image: %s", res->mPath.c_str()), file, missing);
+    }
     // Held only by the shared store and this call: nobody uses it yet, so the alpha of the
     // description may still go in. An image in use elsewhere keeps its alpha.
     if (image.use_count() < 3) {
@@ -501,8 +533,11 @@ bool ResourceManager::LoadImage(ImageRes* res) {
 
 bool ResourceManager::ApplyAlphaImage(ImageRes* res, MemoryImage* image) {
     std::unique_ptr<ImageCodec::Image> alpha(ImageCodec::LoadImageFile(res->mAlphaImage, true));
-    if (!alpha)
-        return RecordError(FormatString("Failed to load image: %s", res->mAlphaImage.c_str()));
+    if (!alpha) {
+        const auto [file, missing] = FailedImageFile(res->mAlphaImage);
+        return RecordFileError(FormatString("Failed to load image: %s", res->mAlphaImage.c_str()), file,
+                               missing);
+    }
     if (alpha->mWidth != image->mWidth || alpha->mHeight != image->mHeight)
         return RecordError(FormatString("AlphaImage size mismatch between %s and %s", res->mPath.c_str(),
                                         res->mAlphaImage.c_str()));
@@ -545,8 +580,12 @@ bool ResourceManager::LoadSound(SoundRes* res) {
     const int id = mSounds->GetFreeSoundId();
     if (id < 0)
         return RecordError("Out of free sound ids");
-    if (!mSounds->LoadSoundFileAt(id, res->mPath))
-        return RecordError(FormatString("Failed to load sound: %s", res->mPath.c_str()));
+    if (!mSounds->LoadSoundFileAt(id, res->mPath)) {
+        // The game plays on without the sound: its record stays unloaded and plays nothing.
+        gResourceLog.record() << "The sound " << res->mPath
+                              << " is missing or cannot be read: the game plays on without it" << std::endl;
+        return true;
+    }
     if (res->mVolume >= 0)
         mSounds->SetBaseVolume(id, res->mVolume);
     if (res->mPanning != 0)
@@ -581,8 +620,13 @@ bool ResourceManager::LoadFont(FontRes* res) {
     }
     if (auto* imageFont = dynamic_cast<ImageFont*>(font.get())) {
         if (!imageFont->mFontData || !imageFont->mFontData->mLoaded) {
+            const std::string failed = imageFont->mFontData && !imageFont->mFontData->mFailedFile.empty()
+                                           ? imageFont->mFontData->mFailedFile
+                                           : res->mPath;
             font.reset();
-            return RecordError(FormatString("Failed to load font: %s", res->mPath.c_str()));
+            return RecordFileError(FormatString("Failed to load font: %s", res->mPath.c_str()), failed,
+                                   failed == res->mPath ? !packlib::pak_file_exists(failed.c_str())
+                                                        : FailedImageFile(failed).second);
         }
         if (!res->mTags.empty()) {
             // Tags are separated by commas, blanks, carriage returns, line feeds or tabs.

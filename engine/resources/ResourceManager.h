@@ -15,7 +15,10 @@
 // mark or 8-bit text.
 //
 // Failures: every failure records the first error text since the last clear (later ones do not
-// overwrite it), with " on Line N in File 'name'" while a description is read, and answers false.
+// overwrite it), with " on Line N in File 'name'" while a description is read, and answers false;
+// a failure about a file (a description, an image, a font that does not load) records that file
+// too, for the callers that tell the player which file it is (ThrowRecordedError). A sound that
+// does not load is no failure: it is logged once and left out, and the game plays on without it.
 // Only the three throwing getters throw, ResourceManagerException naming the missing id.
 //
 // Threads: one thread at a time (the loading screen's or the main thread).
@@ -28,6 +31,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <boost/shared_ptr.hpp>
 
@@ -186,8 +190,15 @@ public:
     // Keeps the first text since the last clear (with the line and file while a description is
     // read); false.
     bool RecordError(const std::string& text);
+    // The same for a failure about a file: `missing` when the file is not there, else it is there
+    // and does not load.
+    bool RecordFileError(const std::string& text, const std::string& file, bool missing);
     bool HadError() const { return mHasFailed; }
     const std::string& GetErrorText() const { return mError; }
+    // The file the recorded failure is about (empty for one about none), and whether it is
+    // missing.
+    const std::string& GetErrorFile() const { return mErrorFile; }
+    bool ErrorFileMissing() const { return mErrorFileMissing; }
     void ClearError();
 
     const std::string& GetDefaultPath() const { return mDefaultPath; }
@@ -199,6 +210,8 @@ protected:
     ResMap mFontMap;
     std::unique_ptr<XMLParser> mXMLParser;
     std::string mError;
+    std::string mErrorFile;
+    bool mErrorFileMissing = false;
     bool mHasFailed = false;
     ResourceSoundHost* mSounds = nullptr;
     std::string mCurResGroup;
@@ -213,5 +226,14 @@ protected:
 private:
     std::string Narrow(const std::wstring& text) const;
 };
+
+// Throws the failure the manager recorded, for a caller whose layer fails by throwing: an
+// ostra::DataFileError naming the file when the failure is about one, else a std::runtime_error;
+// the message is `prefix` followed by the recorded text.
+[[noreturn]] void ThrowRecordedError(const ResourceManager& resources, const std::string& prefix = "");
+
+// The file an image path that did not load stands for, and whether it is missing: the first
+// picture file of the path that exists (then it does not load), else the path as given.
+std::pair<std::string, bool> FailedImageFile(const std::string& path);
 
 }  // namespace Lark

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <list>
+#include <set>
+#include <string>
 
 #include "base/foundation/log.h"
 #include "base/foundation/profiler.h"
@@ -105,7 +107,9 @@ bool MusicPlayer::load_playlist(const std::string& file) {
     packlib::PakFile* in = packlib::pak_fopen(file.c_str(), "r");
     if (!in) {
         static const LogChannel log("ostra.music", kLogErrorFlag, 0);
-        if (!file.empty())
+        // Each screen that plays it asks again: the log has it the first time in a run only.
+        static std::set<std::string> reported;
+        if (!file.empty() && reported.insert(file).second)
             log.record() << "Playlist '" << file << "' cannot be opened: its music does not play"
                          << std::endl;
         return false;

@@ -622,7 +622,7 @@ void StringPushButton::read_plate_(const std::string& skin_path, const std::stri
         // An image resource of that id, else an image file by that path.
         plate_image_ = skin->image_resource(plate);
         if (!plate_image_)
-            plate_image_ = skin->get_image(plate);
+            plate_image_ = skin->required_image(plate, "the plate of " + skin_path);
     }
 }
 

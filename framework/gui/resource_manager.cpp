@@ -1,7 +1,5 @@
 #include "framework/gui/resource_manager.h"
 
-#include <stdexcept>
-
 #include "base/foundation/profiler.h"
 #include "base/pak/PakInterface.h"
 #include "engine/graphics/Image.h"
@@ -53,7 +51,7 @@ void ResourceManager::load_next() {
     ProfileScope scope("ResourceManager::load_next()");
     const bool more = LoadNextPending();
     if (HadError())
-        throw std::runtime_error("Can't load resources: " + GetErrorText());
+        Lark::ThrowRecordedError(*this, "Can't load resources: ");
     if (!more) {
         // Everything left was loaded already or is the program's own.
         SetGroupLoaded(group_);

@@ -12,6 +12,7 @@
 #include "base/foundation/exception.h"
 #include "base/foundation/log.h"
 #include "base/foundation/profiler.h"
+#include "base/pak/PakInterface.h"
 #include "base/properties/config_value.h"
 #include "base/properties/language_text.h"
 #include "base/properties/properties.h"
@@ -416,9 +417,8 @@ void Skin::load_resources(const std::string& group) {
     if (load_on_demand() || !resources_)
         return;
     if (!resources_->LoadGroup(group)) {
-        const std::string error = resources_->GetErrorText();
-        anonymous_log0.record() << error << std::endl;
-        OSTRA_THROW_RUNTIME(error);
+        anonymous_log0.record() << resources_->GetErrorText() << std::endl;
+        Lark::ThrowRecordedError(*resources_);
     }
 }
 
@@ -431,9 +431,15 @@ void Skin::release_resources(const std::string& group) {
 
 boost::shared_ptr<Lark::Image> Skin::image(const std::string& name) const {
     boost::shared_ptr<Lark::Image> found = image_resource(name);
-    if (!found)
+    if (found)
+        return found;
+    // A described image whose file is missing or damaged names that file.
+    const Lark::ResourceManager::ImageRes* described = resources_ ? resources_->GetImageRes(name) : nullptr;
+    if (!described)
         OSTRA_THROW_RUNTIME("Image resource not found: " + name);
-    return found;
+    const auto [file, missing] = Lark::FailedImageFile(described->mPath);
+    throw_data_file_error(OSTRA_HERE, "Image resource not found: " + name + " (no picture from " + file + ")",
+                          file, missing);
 }
 
 boost::shared_ptr<Lark::Font> Skin::font(const std::string& name) const {
@@ -442,8 +448,10 @@ boost::shared_ptr<Lark::Font> Skin::font(const std::string& name) const {
         return found;
     // A described font whose file is missing or damaged names that file.
     const std::string file = resources_ ? resources_->FontPath(name) : std::string();
-    OSTRA_THROW_RUNTIME("Font resource not found: " + name +
-                        (file.empty() ? "" : " (no font from " + file + ")"));
+    if (file.empty())
+        OSTRA_THROW_RUNTIME("Font resource not found: " + name);
+    throw_data_file_error(OSTRA_HERE, "Font resource not found: " + name + " (no font from " + file + ")",
+                          file, !packlib::pak_file_exists(file.c_str()));
 }
 
 boost::shared_ptr<Lark::Image> Skin::get_image(const std::string& path, bool no_cache) {
@@ -727,7 +735,29 @@ boost::shared_ptr<Lark::Image> Skin::image_from_path_attribute(const std::string
     substitutions.apply(text);
     if (text.empty())
         return {};
-    return get_image(data_folder() + text, no_cache);
+    boost::shared_ptr<Lark::Image> image = get_image(data_folder() + text, no_cache);
+    // Without an image source (a program that reads the skins without pictures) nothing loads.
+    if (image || !settings().image_source.image_by_path)
+        return image;
+    const auto [file, missing] = Lark::FailedImageFile(data_folder() + text);
+    throw_data_file_error(OSTRA_HERE, "The picture of " + element + " (" + file + ") does not load", file,
+                          missing);
+}
+
+boost::shared_ptr<Lark::Image> Skin::optional_image_from_path_attribute(const std::string& element,
+                                                                        const Substitutions& substitutions) {
+    std::string text = string_attribute(element, "path", std::string());
+    substitutions.apply(text);
+    return text.empty() ? boost::shared_ptr<Lark::Image>() : get_image(data_folder() + text);
+}
+
+boost::shared_ptr<Lark::Image> Skin::required_image(const std::string& path, const std::string& what) {
+    boost::shared_ptr<Lark::Image> image = get_image(path);
+    if (image || !settings().image_source.image_by_path)
+        return image;
+    const auto [file, missing] = Lark::FailedImageFile(path);
+    throw_data_file_error(OSTRA_HERE, "The picture of " + what + " (" + file + ") does not load", file,
+                          missing);
 }
 
 boost::shared_ptr<Lark::Image> Skin::image_at_path(const std::string& element, bool no_cache) {

@@ -133,6 +133,11 @@ public:
     boost::shared_ptr<Lark::Image> image_by_path(const std::string& path, bool no_cache = false) {
         return get_image(path, no_cache);
     }
+    // The picture of a file the game's data names, found as get_image finds it: one that is
+    // missing or does not load throws ostra::DataFileError naming the file, `what` (what wanted
+    // the picture) in its message. Empty without an image source (set_skin_image_source), where
+    // no picture loads.
+    boost::shared_ptr<Lark::Image> required_image(const std::string& path, const std::string& what);
     void clear_image_cache();
     // Loads the resource group; throws the resource manager's error text when it fails. Every
     // call adds a reference to the group, also a failed one; release_resources removes one and
@@ -174,9 +179,16 @@ public:
     bool string_attribute_if_exists(const std::string& path, const std::string& name, std::string& out);
     // The data folder followed by the "path" value with the substitutions applied.
     std::string path(const std::string& element, const Substitutions& substitutions = Substitutions());
+    // The picture the element's "path" names (the data folder before it, the substitutions
+    // applied); empty when it names none. A picture it names that is missing or does not load
+    // throws ostra::DataFileError naming the file (not without an image source, where no picture
+    // loads); the optional form answers empty for it too, for a picture the screens do without (a
+    // fallback follows).
     boost::shared_ptr<Lark::Image> image_from_path_attribute(const std::string& element,
                                                              const Substitutions& substitutions,
                                                              bool no_cache = false);
+    boost::shared_ptr<Lark::Image> optional_image_from_path_attribute(const std::string& element,
+                                                                      const Substitutions& substitutions);
     boost::shared_ptr<Lark::Image> image_at_path(const std::string& element, bool no_cache = false);
     // A new render in every case, with the animation of the "path" value when there is one.
     boost::shared_ptr<a3d::AnimationRender> animation_from_path_attribute(const std::string& element,

@@ -157,15 +157,16 @@ void StringButton::set_up_properties_(const std::string& skin_path, const std::s
                    }));
     h.bool_property("auto_resize_by_content", align_ != "center",
                     make_property_value_updater<bool>([this](bool on) { record_->auto_resize = on; }));
-    h.add_property("back_image", "",
-                   make_property_value_updater<const std::string&>([this](const std::string& text) {
-                       if (text.empty()) {
-                           record_->back_image.reset();
-                           return;
-                       }
-                       Skin* skin = Skin::language_skin();
-                       record_->back_image = skin ? skin->get_image(text) : boost::shared_ptr<Lark::Image>();
-                   }));
+    h.add_property(
+        "back_image", "", make_property_value_updater<const std::string&>([this](const std::string& text) {
+            if (text.empty()) {
+                record_->back_image.reset();
+                return;
+            }
+            Skin* skin = Skin::language_skin();
+            record_->back_image =
+                skin ? skin->required_image(text, "a button's back") : boost::shared_ptr<Lark::Image>();
+        }));
     h.float_property("angle", 0.0f, make_property_value_updater<float>([this](float a) { angle_ = a; }));
 
     // The style: a path many buttons share.

@@ -333,7 +333,7 @@ void ScreenControl::load_background_() {
             if (!animation_file.empty()) {
                 impl_->background_animation->set_animation(get_a3d_animation(animation_file));
             } else {
-                impl_->skin_image = common->get_image(name);
+                impl_->skin_image = common->required_image(name, "the background of " + path);
                 impl_->background_image = impl_->skin_image;
             }
         } else if (impl_->background_image) {

@@ -1,6 +1,7 @@
 #include "framework/screens/screen_system.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <utility>
 
@@ -27,6 +28,7 @@ struct Screen::Impl {
     bool active = false;
     bool modal = false;
     bool loaded = false;
+    bool set_aside = false;
 };
 
 Screen::Screen() : impl_(new Impl) {}
@@ -49,6 +51,10 @@ bool Screen::is_loaded() const noexcept {
 }
 ScreenSystem* Screen::system() const noexcept {
     return impl_->system;
+}
+
+bool Screen::is_set_aside() const noexcept {
+    return impl_->set_aside;
 }
 
 bool Screen::is_top() const noexcept {
@@ -192,24 +198,27 @@ struct ScreenSystem::Impl {
     }
 
     // Loads, then shows, from the top down through the modal chain, then activates the top;
-    // any request made meanwhile ends it, to be finished after the next batch.
+    // any request made meanwhile ends it, to be finished after the next batch. A screen set
+    // aside is passed over.
     void refresh() {
         const std::vector<ScreenPtr> snapshot = stack;
         for (auto it = snapshot.rbegin(); it != snapshot.rend() && queue.empty(); ++it) {
             if (!*it)
                 continue;
-            (*it)->ensure_loaded();
+            if (!(*it)->is_set_aside())
+                (*it)->ensure_loaded();
             if (!(*it)->is_modal())
                 break;
         }
         for (auto it = snapshot.rbegin(); it != snapshot.rend() && queue.empty(); ++it) {
             if (!*it)
                 continue;
-            (*it)->set_visible(true);
+            if (!(*it)->is_set_aside())
+                (*it)->set_visible(true);
             if (!(*it)->is_modal())
                 break;
         }
-        if (queue.empty() && !stack.empty() && stack.back())
+        if (queue.empty() && !stack.empty() && stack.back() && !stack.back()->is_set_aside())
             stack.back()->activate();
     }
 };
@@ -262,7 +271,8 @@ void ScreenSystem::calculate() {
         process_commands();
         const std::vector<ScreenPtr> snapshot = impl_->stack;
         for (const ScreenPtr& screen : snapshot) {
-            if (screen && screen->is_visible() && calculated.insert(screen.get()).second)
+            if (screen && screen->is_visible() && !screen->is_set_aside() &&
+                calculated.insert(screen.get()).second)
                 screen->calculate();
             if (!impl_->queue.empty())
                 break;
@@ -283,6 +293,27 @@ void ScreenSystem::clear() {
     impl_->stack.clear();
     impl_->queue.clear();
     on_cleared();
+}
+
+void ScreenSystem::set_aside(Screen& screen) {
+    if (!contains(&screen))
+        return;
+    screen.impl_->set_aside = true;
+    // Both hooks run, whichever throws: the screen is hidden and inactive afterwards.
+    std::exception_ptr failure;
+    try {
+        screen.deactivate();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        screen.hide();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ScreenSystem::suspend() {

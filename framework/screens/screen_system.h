@@ -46,6 +46,8 @@ public:
     bool is_loaded() const noexcept;
     // Attached and the system's top screen.
     bool is_top() const noexcept;
+    // True once the system set the screen aside after a failure in it (ScreenSystem::set_aside).
+    bool is_set_aside() const noexcept;
     // The system the screen is attached to; null while detached.
     ScreenSystem* system() const noexcept;
     // Asks the system to close this screen (queued; ignored unless it is on top when executed).
@@ -92,6 +94,12 @@ public:
     void close_top_now();
     // Empties the stack and the queue without calling any screen hook, then on_cleared.
     void clear();
+    // Sets a screen of the stack aside after a failure in it, so that the failure does not come
+    // again at every step: the screen is deactivated and hidden at once and is never loaded,
+    // shown, activated or calculated again; it stays on the stack until it is closed. Nothing
+    // for a screen that is not on the stack. What the screen's hooks throw meanwhile reaches
+    // the caller, the screen set aside all the same.
+    void set_aside(Screen& screen);
     // While suspended, calculate does nothing; suspend deactivates the top screen, resume
     // activates it.
     void suspend();

@@ -1,11 +1,13 @@
 #include "game/app/game_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/foundation/exception.h"
 #include "base/foundation/log.h"
 #include "base/properties/config_registry.h"
 #include "base/properties/config_value.h"
@@ -27,7 +29,6 @@
 #include "game/app/session_controller.h"
 #include "game/core/campaign_player.h"
 #include "game/core/data_folders.h"
-#include "game/core/descriptors_container.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/safe_save.h"
@@ -159,11 +160,13 @@ void GameApp::Init() {
 
     // Without its data the game can show nothing: the run ends here, before the window shows,
     // with a message naming what is missing. The common property file holds what every working
-    // day is played with (the customers' patience), the respect levels price every shop's goods.
+    // day is played with (the customers' patience), the language's one where every screen's
+    // controls stand; the respect levels price every shop's goods.
     const std::string data = g_data_path.value();
     lark::require_data_files(
         data, {data + "/skin_" + language() + ".xml", data + "/common_skin.xml", data + language() + ".xml",
                "data/resources.xml", gui::game_data_folder() + "properties.xml",
+               gui::game_data_folder() + "properties_" + language() + ".xml",
                core::levels_dir() + "/respects.xml"});
 
     // The registered default of "screen/@acceleration_3d" (true) holds when the key is absent.
@@ -269,26 +272,75 @@ bool GameApp::DoUpdateFrames() {
 }
 
 void GameApp::on_update_error_(const std::exception& error) {
-    // The skins' files go with the text: a missing entry names its path, not its file.
-    last_error_ = std::string(error.what()) + " (skins " + lark::Skin::language_skin_file() + ", " +
-                  lark::Skin::common_skin_file() + "; resources " + lark::Skin::resources_file() + ")";
-    const auto* missing = dynamic_cast<const core::MissingDataFile*>(&error);
-    last_missing_file_ = missing ? missing->file() : std::string();
+    // The notice on the screen answers every error until its OK: one that comes meanwhile (from
+    // the session, or from a screen beneath the notice) is logged once, and no second notice
+    // piles onto the first.
+    if (error_notice_shown_()) {
+        if (errors_under_notice_.insert(error.what()).second)
+            ostra::anonymous_log0.record()
+                << "Error while the error notice is shown: " << error.what() << std::endl;
+        return;
+    }
+    errors_under_notice_.clear();
+    const auto* file_error = dynamic_cast<const ostra::DataFileError*>(&error);
+    failed_file_ = file_error ? file_error->file() : std::string();
+    failed_file_missing_ = file_error && file_error->missing();
+    // The skins' files go with any other text: a missing entry names its path, not its file.
+    last_error_ = error.what();
+    if (!file_error)
+        last_error_ += " (skins " + lark::Skin::language_skin_file() + ", " + lark::Skin::common_skin_file() +
+                       "; resources " + lark::Skin::resources_file() + ")";
     ostra::anonymous_log0.record() << "Error during the update: " << last_error_ << std::endl;
-    std::fprintf(stderr, "Varnwick: %s\n", last_error_.c_str());
+    std::fprintf(stderr, "Varnwick: error during the update: %s\n", last_error_.c_str());
+    set_aside_failed_screens_();
     show_global_error();
 }
 
+void GameApp::set_aside_failed_screens_() {
+    // What the notice's answer closes (close_all_screens) stops now: the modal screens on top and
+    // the normal screen under them are hidden and no longer step, so that the failure does not
+    // come again at every step while the notice waits for its answer.
+    std::vector<screens::ScreenSystem::ScreenPtr> failed;
+    for (auto entry = screens_->stack().rbegin(); entry != screens_->stack().rend(); ++entry) {
+        if (*entry)
+            failed.push_back(*entry);
+        if (*entry && !(*entry)->is_modal())
+            break;
+    }
+    for (const screens::ScreenSystem::ScreenPtr& screen : failed) {
+        try {
+            screens_->set_aside(*screen);
+        } catch (const std::exception& error) {
+            ostra::anonymous_log0.record()
+                << "A screen that failed does not stop cleanly: " << error.what() << std::endl;
+        }
+    }
+}
+
+bool GameApp::error_notice_shown_() const {
+    const std::shared_ptr<gui::BasicScreen> notice = error_notice_.lock();
+    if (!notice)
+        return false;
+    const std::vector<screens::ScreenSystem::ScreenPtr> stack = screens_->pending_stack();
+    return std::find(stack.begin(), stack.end(), notice) != stack.end();
+}
+
 std::wstring GameApp::error_notice_text() const {
+    return notice_words_(screens_ ? screen_after_error(*screens_) != nullptr : false);
+}
+
+std::wstring GameApp::notice_words_(bool game_goes_on) const {
     // What went wrong: the file missing, where the texts say so; else the notice's own text.
     std::wstring text;
-    if (!last_missing_file_.empty())
-        text = notice_text(std::string(kErrorNotice) + "/missing-file", last_missing_file_);
+    if (!failed_file_.empty())
+        text = notice_text(
+            std::string(kErrorNotice) + (failed_file_missing_ ? "/missing-file" : "/damaged-file"),
+            failed_file_);
     if (text.empty())
         text = notice_text(std::string(kErrorNotice) + "/text");
     // What the answer does: back to the screen below, by the last part of its skin root, or the end.
     std::wstring next;
-    if (const screens::Screen* below = screens_ ? screen_after_error(*screens_) : nullptr) {
+    if (const screens::Screen* below = game_goes_on ? screen_after_error(*screens_) : nullptr) {
         if (const auto* rooted = dynamic_cast<const lark::RootedScreen*>(below)) {
             const std::string& root = rooted->skin_path();
             next = notice_text(std::string(kErrorNotice) + "/back-to/" +
@@ -343,14 +395,19 @@ void GameApp::show_global_error() {
         auto box =
             screens_->screen_table().message_box(*screens_, kErrorNotice, gui::MessageBoxScreen::kOk,
                                                  error_notice_text(), [this](int) { close_all_screens(); });
+        error_notice_ = box;
         if (controller)
             controller->push_modal_screen(box);
         else
             screens_->push_modal(box);
     } catch (const std::exception& error) {
-        // Without a usable notice the game cannot go on: tell the user and end the run.
+        // Without a usable notice (its own font or picture may be what is missing) the game cannot
+        // go on: the system's box tells the player in the notice's words, where the texts have
+        // them, and the run ends.
         ostra::anonymous_log0.record() << "The error notice cannot be shown: " << error.what() << std::endl;
-        ShowMessageBox(last_error_ + "\n" + error.what(), mProductName, MB_OK | MB_ICONERROR);
+        const std::wstring words = notice_words_(false);
+        ShowMessageBoxW(words.empty() ? platform::wide_from_utf8(last_error_) : words,
+                        platform::wide_from_utf8(mProductName), MB_OK | MB_ICONERROR);
         ended_by_failure_ = true;
         screens_->clear();
         Shutdown();

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ class ProfilesStore;
 namespace ostra::varnwick {
 
 namespace gui {
+class BasicScreen;
 class ScreenSystem;
-}
+}  // namespace gui
 
 class GameApp : public lark::App, public AppServices {
 public:
@@ -82,10 +84,10 @@ public:
 
     // The message of the last error the update turned into the notice ("" when none).
     const std::string& last_error() const noexcept { return last_error_; }
-    // The notice's text for the last error: what went wrong (the game's file missing, naming it,
-    // else the notice's own text) and what its answer does (back to the screen below the one the
-    // error closes, by that screen's name in the notice's texts; or the end of the game), each
-    // where the language texts hold it.
+    // The notice's text for the last error: what went wrong (the game's file missing or not
+    // loading, naming it, else the notice's own text) and what its answer does (back to the screen below the
+    // one the error closes, by that screen's name in the notice's texts; or the end of the game), each where
+    // the language texts hold it.
     std::wstring error_notice_text() const;
     // True when the run ended because an error left the game unable to go on (not even its
     // error notice could be shown).
@@ -100,13 +102,22 @@ private:
     // Tells the player, the first time only, that the folder takes no files for the system's
     // reason and what of the session is then lost; logged each time it is told.
     void tell_nothing_kept_(const std::string& folder, const std::string& reason);
+    void set_aside_failed_screens_();
+    // The notice's words: what went wrong and what OK does (back to the screen below the ones
+    // the error closes when the game goes on, else the end of the game).
+    std::wstring notice_words_(bool game_goes_on) const;
+    // True while the error notice is on the stack or about to be pushed.
+    bool error_notice_shown_() const;
 
     gui::ScreenTable screen_table_;
     std::unique_ptr<core::ProfilesStore> profiles_;
     std::unique_ptr<lark::MusicPlayer> music_;
     gui::ScreenSystem* screens_ = nullptr;
     std::string last_error_;
-    std::string last_missing_file_;  // the file the last error found missing, "" when none
+    std::string failed_file_;           // the data file the last error names, "" when none
+    bool failed_file_missing_ = false;  // that file is missing (else it does not load)
+    std::weak_ptr<gui::BasicScreen> error_notice_;
+    std::set<std::string> errors_under_notice_;  // errors logged while the notice is shown
     bool ended_by_failure_ = false;
     bool nothing_kept_told_ = false;  // the player heard that the per-user folder takes no files
     std::string product_version_ = kProductVersion;

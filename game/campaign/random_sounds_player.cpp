@@ -1,8 +1,10 @@
 #include "game/campaign/random_sounds_player.h"
 
 #include <cstdlib>
+#include <set>
 #include <utility>
 
+#include "base/foundation/log.h"
 #include "base/properties/attribute_map.h"
 #include "engine/media/sounds.h"
 #include "platform/crt.h"
@@ -10,6 +12,8 @@
 namespace ostra::varnwick::gui {
 
 namespace {
+
+ostra::LogChannel random_sounds_log("Varnwick.RandomSoundsPlayer", ostra::kLogErrorFlag, 0);
 
 RandomSoundsPlayer::SoundOutput engine_output() {
     return {[](const std::string& file, bool looped) { return ostra::lark::play_sound(file, looped, false); },
@@ -30,8 +34,15 @@ RandomSoundsPlayer::~RandomSoundsPlayer() {
 
 void RandomSoundsPlayer::load(const std::string& file_path) {
     ostra::lark::xml::AttributeMap map;
-    if (!map.load(file_path.c_str()))
+    if (!map.load(file_path.c_str())) {
+        // The scene plays on without its sounds; each list is logged the first time in a run.
+        static std::set<std::string> reported;
+        if (reported.insert(file_path).second)
+            random_sounds_log.record()
+                << "The sound list " << file_path
+                << " is missing or cannot be read: the scene plays without its sounds" << std::endl;
         return;
+    }
     std::vector<Entry> entries;
     for (int n = 0;; ++n) {
         const std::string prefix = "sounds/sound" + std::to_string(n);

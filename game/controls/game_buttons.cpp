@@ -225,7 +225,7 @@ ShopItemButton::ShopItemButton(ostra::lark::Control* parent, const std::string& 
     const std::string path = std::string(item_pictures_folder(pictures)) + "/" + item->id();
     impl_->picture = source.by_path ? source.by_path(path) : boost::shared_ptr<Lark::Image>();
     if (!impl_->picture)
-        OSTRA_THROW_RUNTIME("Attempt to load non-existent item's image: " + item->id());
+        throw_missing_item_picture(path, item->id());
     impl_->highlighted = item_picture_source().highlight(impl_->picture);
     set_normal_image(impl_->picture);
     set_active_image(impl_->picture);

@@ -89,6 +89,15 @@ struct SourceInit {
 
 }  // namespace
 
+void throw_missing_item_picture(const std::string& relative_path, const std::string& item_id) {
+    const std::string file = ostra::lark::Skin::data_folder() + relative_path;
+    const std::string what = "the item " + item_id;
+    // The skins tell a missing file from one that does not load, and throw for either.
+    if (ostra::lark::Skin* skin = ostra::lark::Skin::language_skin())
+        skin->required_image(file, what);
+    OSTRA_THROW_DATA_FILE("The picture of " + what + " (" + file + ") does not load", file);
+}
+
 void set_item_picture_source(ItemPictureSource source) {
     installed_source() = std::move(source);
     complete_source();
@@ -184,7 +193,7 @@ struct CustomerOrderTooltipControl::Impl {
             const std::string& tag = *request.tags().begin();
             picture = source.by_path("Gui/Items/" + tag);
             if (!picture)
-                OSTRA_THROW_RUNTIME("Attempt to load non-existent item's image: " + tag);
+                throw_missing_item_picture("Gui/Items/" + tag, tag);
         }
         boost::shared_ptr<Lark::Image> shown = fit_order_picture(picture);
         if (shown != picture)

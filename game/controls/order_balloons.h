@@ -59,6 +59,10 @@ struct ItemPictureSource {
 void set_item_picture_source(ItemPictureSource source);
 // Every member set (the defaults where none was installed).
 const ItemPictureSource& item_picture_source();
+// The failure of an item's picture the source does not have: an ostra::DataFileError naming the
+// file as the game looks for it (the data folder, then the relative path), missing or there and
+// not loading as the skins find it.
+[[noreturn]] void throw_missing_item_picture(const std::string& relative_path, const std::string& item_id);
 
 // The item answers the request: equal tag lists, or a single-tag request naming the item's id.
 bool item_matches_request(const logic::Item& item, const logic::CustomerRequest& request);

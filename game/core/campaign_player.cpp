@@ -133,6 +133,13 @@ ShopState CampaignPlayer::get_shop_state(const std::string& shop_id) const {
     return found->second;
 }
 
+CampaignPlayer::Ids CampaignPlayer::shop_ids() const {
+    Ids ids;
+    for (const auto& [id, state] : shop_states_)
+        ids.push_back(id);
+    return ids;
+}
+
 void CampaignPlayer::set_shop_state(const std::string& shop_id, ShopState state) {
     shop_states_[shop_id] = state;
 }

@@ -59,6 +59,8 @@ public:
     // Shops. No entry: "Attempt to get non-existent shop state".
     ShopState get_shop_state(const std::string& shop_id) const;
     void set_shop_state(const std::string& shop_id, ShopState state);
+    // The shops with a state, by id.
+    Ids shop_ids() const;
 
     // Packs.
     const Ids& packs_available_for_game() const noexcept { return packs_for_game_; }

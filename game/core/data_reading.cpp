@@ -35,7 +35,8 @@ void check_well_formed(const std::string& file) {
     else if (!any_element)
         problem = "no element";
     if (!problem.empty())
-        throw DataError(file + ": line " + std::to_string(parser.line_number) + ": " + problem);
+        throw_data_file_error(
+            OSTRA_HERE, file + ": line " + std::to_string(parser.line_number) + ": " + problem, file, false);
 }
 
 template <class T, class Convert>
@@ -65,7 +66,7 @@ bool open_map(AttributeMap& map, const std::string& file) {
 }
 
 void fail_in_file(const std::string& file, const std::exception& failure) {
-    throw_runtime_error(OSTRA_HERE, file + ": " + failure.what());
+    throw_data_file_error(OSTRA_HERE, file + ": " + failure.what(), file, false);
 }
 
 std::string text(const AttributeMap& map, const std::string& path) {

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/foundation/exception.h"
 #include "base/properties/attribute_map.h"
 #include "base/properties/text_convert.h"
 
@@ -27,18 +28,22 @@ public:
 };
 
 // Loads the file into the map. False when it cannot be opened; a file that is not well-formed
-// XML (a syntax error, an element left open at the end, no element at all) throws DataError
-// "<file>: line <n>: <problem>".
+// XML (a syntax error, an element left open at the end, no element at all) throws
+// ostra::DataFileError naming the file, "<file>: line <n>: <problem>".
 bool open_map(AttributeMap& map, const std::string& file);
 
-// Reports the failure and throws a runtime error whose message is "<file>: " and the failure's.
+// Reports the failure and throws ostra::DataFileError naming the file (one that does not load)
+// whose message is "<file>: " and the failure's.
 [[noreturn]] void fail_in_file(const std::string& file, const std::exception& failure);
 
-// Runs the reader; any failure it raises leaves as a runtime error that names the file.
+// Runs the reader; any failure it raises leaves as an ostra::DataFileError naming the file, or
+// the one it names already (a file the reader opened in turn).
 template <class Reader>
 decltype(auto) in_file(const std::string& file, Reader&& reader) {
     try {
         return reader();
+    } catch (const ostra::DataFileError&) {
+        throw;
     } catch (const std::exception& failure) {
         fail_in_file(file, failure);
     }

@@ -1,7 +1,5 @@
 #include "game/core/descriptors_container.h"
 
-#include <utility>
-
 #include "base/foundation/exception.h"
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
@@ -17,22 +15,6 @@ namespace ostra::varnwick::core {
 namespace {
 ostra::LogChannel descriptors_log_info("Core.DescriptorsContainer", ostra::kLogInfoFlag, 0);
 }  // namespace
-
-std::string missing_descriptor_note(const std::string& folder, const std::string& file) {
-    return "missing: no file in " + folder + " describes it (expected " + folder + "/" + file + ")";
-}
-
-MissingDataFile::MissingDataFile(const std::string& message, std::string file)
-    : std::runtime_error(message), file_(std::move(file)) {}
-
-void throw_missing_descriptor(const SourceLocation& where, const std::string& message,
-                              const std::string& folder, const std::string& file) {
-    const MissingDataFile failure(message + "; " + missing_descriptor_note(folder, file),
-                                  folder + "/" + file);
-    if (::ostra::report_failure(where, failure))
-        ::ostra::detail::break_into_debugger();
-    throw failure;
-}
 
 template <class T>
 struct DescriptorsContainer<T>::Impl {

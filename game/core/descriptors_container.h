@@ -8,15 +8,15 @@
 // A missing folder gives an empty container. A file that cannot be opened is skipped; a file
 // that opens but is malformed fails the construction with a message naming the file. Every
 // scan writes "<n> descriptors loaded" on the channel "Core.DescriptorsContainer". Instances
-// exist for the five descriptor classes; include the descriptor's own header to use one.
+// exist for the five descriptor classes; include the descriptor's own header to use one. The
+// failure of a descriptor no file describes (missing_data_file.h) comes with this header.
 #pragma once
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "base/foundation/exception.h"
+#include "game/core/missing_data_file.h"
 
 namespace ostra::varnwick::core {
 
@@ -59,29 +59,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// What a failure about a descriptor that no file describes adds to its message, so that the
-// data's author learns where it is looked for: "missing: no file in <folder> describes it
-// (expected <folder>/<file>)". The file is the one its id names, or the folder's mask.
-std::string missing_descriptor_note(const std::string& folder, const std::string& file);
-
-// A game data file asked for and not found. The message says what asked for it and where it was
-// looked for; file() names it on its own, so that the player can be told which file is missing.
-class MissingDataFile : public std::runtime_error {
-public:
-    MissingDataFile(const std::string& message, std::string file);
-    // The file as the game looks for it (relative to the game's folder), or the folder's mask
-    // where any file matching it would do.
-    const std::string& file() const noexcept { return file_; }
-
-private:
-    std::string file_;
-};
-
-// Reports the failure at `where`, as the OSTRA_* throws do, and throws MissingDataFile: the message
-// followed by "; " and missing_descriptor_note(folder, file), the file folder + "/" + file.
-[[noreturn]] void throw_missing_descriptor(const SourceLocation& where, const std::string& message,
-                                           const std::string& folder, const std::string& file);
 
 extern template class DescriptorsContainer<ItemDescriptor>;
 extern template class DescriptorsContainer<ItemsPackDescriptor>;

@@ -6,6 +6,7 @@
 
 #include "base/foundation/exception.h"
 #include "game/core/data_reading.h"
+#include "game/core/missing_data_file.h"
 
 namespace ostra::varnwick::core {
 
@@ -25,6 +26,8 @@ struct ExpeditionDescriptor::Impl {
     std::vector<std::string> packs_available_for_buy;
     std::string sounds_file;
     std::string music_file;
+    std::string missing_party_file;         // of the first party, or one described, "" when none
+    std::string missing_active_items_file;  // the one named, "" when it is there or none is named
     std::string visible_effect_id;
     std::vector<ExpeditionActiveItem> active_items;
     Conditions help;
@@ -54,8 +57,12 @@ struct ExpeditionDescriptor::Impl {
         });
         for (int n = 0;; ++n) {
             ExpeditionParty party(id, n);
-            if (!party.load(map, "level/parties/party-" + std::to_string(n)))
+            const std::string path = "level/parties/party-" + std::to_string(n);
+            if (!party.load(map, path)) {
+                if (n == 0 || describes(map, path + "/"))
+                    missing_party_file = party.items_file();
                 break;
+            }
             parties.push_back(party);
         }
         read_active_items(text(map, "level/@active_items_file"));
@@ -64,11 +71,17 @@ struct ExpeditionDescriptor::Impl {
         read_conditions(map, ids, "level/hint", hint);
     }
 
+    // Whether the expedition file has anything under the path.
+    static bool describes(const data::AttributeMap& map, const std::string& path) {
+        const auto after = map.entries().lower_bound(path);
+        return after != map.entries().end() && after->first.compare(0, path.size(), path) == 0;
+    }
+
     void read_active_items(const std::string& file) {
         using namespace data;
         if (file.empty())
             return;
-        load_file(file, [&](const AttributeMap& map) {
+        const bool opened = load_file(file, [&](const AttributeMap& map) {
             for_numbered("items/item-", [&](const std::string& path) {
                 ExpeditionActiveItem item{text(map, path + "/@id"), 0, {}};
                 if (item.id.empty())
@@ -79,6 +92,8 @@ struct ExpeditionDescriptor::Impl {
                 return true;
             });
         });
+        if (!opened)
+            missing_active_items_file = file;
     }
 
     // Every item name of the expedition, each once, in the order first met: party items with
@@ -174,6 +189,21 @@ const std::string& ExpeditionDescriptor::visible_effect_id() const noexcept {
 }
 const std::string& ExpeditionDescriptor::shop_available_for_buy() const noexcept {
     return impl_->shop_available_for_buy;
+}
+
+void ExpeditionDescriptor::require_parties() const {
+    if (!impl_->missing_party_file.empty())
+        OSTRA_REPORT_AND_THROW(MissingDataFile(
+            "The expedition " + impl_->id + " has no items file of its party: " + impl_->missing_party_file +
+                " is missing",
+            impl_->missing_party_file));
+}
+
+void ExpeditionDescriptor::require_active_items() const {
+    if (!impl_->missing_active_items_file.empty())
+        OSTRA_REPORT_AND_THROW(MissingDataFile("The expedition " + impl_->id + " has no active items file: " +
+                                                   impl_->missing_active_items_file + " is missing",
+                                               impl_->missing_active_items_file));
 }
 
 unsigned ExpeditionDescriptor::n_parties() const noexcept {

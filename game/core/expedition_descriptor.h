@@ -14,7 +14,10 @@
 //     </level></data>
 //
 // The parties are those whose items files exist, numbered from 0 without gaps. Every item's
-// conditions are read once, even when the item appears in several places.
+// conditions are read once, even when the item appears in several places. The items file of the
+// first party, or of one the expedition file describes, and the active items file it names are
+// the expedition's own: without one of them it cannot be played, which the screens that play it
+// learn from require_parties and require_active_items.
 #pragma once
 
 #include <string>
@@ -53,6 +56,12 @@ public:
     const std::string& music_file() const noexcept;
     const std::string& visible_effect_id() const noexcept;
     const std::string& shop_available_for_buy() const noexcept;
+
+    // MissingDataFile naming the first of the expedition's party items files that is missing
+    // (see above); nothing when none is.
+    void require_parties() const;
+    // MissingDataFile naming the active items file the expedition names when it is missing.
+    void require_active_items() const;
 
     unsigned n_parties() const noexcept;
     // Out of range: "Attempt to take non-existent party".

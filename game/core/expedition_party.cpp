@@ -28,10 +28,14 @@ ExpeditionParty::ExpeditionParty(const ExpeditionParty&) = default;
 ExpeditionParty& ExpeditionParty::operator=(const ExpeditionParty&) = default;
 ExpeditionParty::~ExpeditionParty() = default;
 
+std::string ExpeditionParty::items_file() const {
+    return expeditions_items_dir() + "/" + impl_->expedition_id + "-party_" + std::to_string(impl_->number) +
+           ".xml";
+}
+
 bool ExpeditionParty::load(const ostra::lark::xml::AttributeMap& map, const std::string& path) {
     using namespace data;
-    const std::string file = expeditions_items_dir() + "/" + impl_->expedition_id + "-party_" +
-                             std::to_string(impl_->number) + ".xml";
+    const std::string file = items_file();
     const bool opened = load_file(file, [&](const AttributeMap& items_map) {
         for_numbered("item-", [&](const std::string& item_path) {
             ExpeditionItem item;

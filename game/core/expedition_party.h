@@ -38,6 +38,8 @@ public:
     // map. False when the items file cannot be opened; a malformed items file throws a runtime
     // error naming it. Every item's level becomes its number in the file.
     bool load(const ostra::lark::xml::AttributeMap& map, const std::string& path);
+    // The items file of the party: "<expedition id>-party_<N>.xml" in expeditions_items_dir().
+    std::string items_file() const;
 
     const std::string& expedition_id() const noexcept;
     int number() const noexcept;

@@ -18,6 +18,7 @@
 #include "game/core/item_descriptor.h"
 #include "game/core/items_pack_descriptor.h"
 #include "game/core/level_descriptor.h"
+#include "game/core/missing_data_file.h"
 #include "game/core/names.h"
 #include "game/core/profiles_store.h"
 #include "game/core/respects_settings.h"
@@ -76,6 +77,9 @@ public:
     void set_profile(ProfilePtr profile);
     void start_campaign_(Profile& profile);
     void set_current_shop(const std::string& shop_id);
+    // The shop's bonus settings; MissingDataFile naming the shop's settings file when it is
+    // missing, "Attempt to take non-existent bonuses settings" for a shop without any.
+    const BonusesSettings& shop_bonuses(const std::string& shop_id) const;
     void stock_and_price_(const std::string& shop_id, CampaignPlayer& player);
     const RespectSettings& respect_settings() const;
     void update(std::uint64_t milliseconds);
@@ -106,6 +110,8 @@ public:
     std::any item_system;
     CustomerBonuses customer_bonuses;
     std::map<std::string, BonusesSettings> bonuses;
+    // The bonus settings files of shops that are missing, by shop id.
+    std::map<std::string, std::string> missing_bonuses;
 };
 
 class SingleSession_Impl_ : public Session_Impl_ {
@@ -129,8 +135,11 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
     load_customer_bonuses_();
     for (const ShopDescriptor& shop : shops) {
         BonusesSettings settings;
-        settings.load(shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml");
-        bonuses[shop.descriptor_id()] = settings;
+        const std::string file = shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml";
+        if (settings.load(file))
+            bonuses[shop.descriptor_id()] = settings;
+        else
+            missing_bonuses[shop.descriptor_id()] = file;
     }
     run_data_validators(packs, items, expeditions, session_log_info);
     check_levels_invariant_();
@@ -243,7 +252,18 @@ void Session_Impl_::set_current_shop(const std::string& shop_id) {
     current_shop = shop_id;
     session_log_info.record() << "Current shop set to: " << shop_id << std::endl;
     stock_and_price_(shop_id, player);
-    player.buy_bonus(shop_id, bonuses[shop_id].bonus(kShopItemsQuantity, 0));
+    player.buy_bonus(shop_id, shop_bonuses(shop_id).bonus(kShopItemsQuantity, 0));
+}
+
+const BonusesSettings& Session_Impl_::shop_bonuses(const std::string& shop_id) const {
+    if (auto missing = missing_bonuses.find(shop_id); missing != missing_bonuses.end())
+        OSTRA_REPORT_AND_THROW(MissingDataFile("Attempt to take non-existent bonuses settings of the shop " +
+                                                   shop_id + ": " + missing->second + " is missing",
+                                               missing->second));
+    auto found = bonuses.find(shop_id);
+    if (found == bonuses.end())
+        throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
+    return found->second;
 }
 
 // The descriptor of an item the pack lists; a missing one names the pack's file, where the
@@ -408,6 +428,9 @@ const ShopDescriptor& Session::shop_descriptor_at(unsigned index) const {
 const ShopDescriptor& Session::shop_descriptor(const std::string& id) const {
     return std::as_const(impl_->shops).descriptor(id);
 }
+bool Session::has_shop_descriptor(const std::string& id) const {
+    return impl_->shops.contains(id);
+}
 unsigned Session::expeditions_count() const {
     return impl_->expeditions.descriptor_count();
 }
@@ -507,10 +530,7 @@ void Session::set_level_items(std::any items) {
     impl_->item_system = std::move(items);
 }
 const BonusesSettings& Session::bonuses_settings() const {
-    auto found = impl_->bonuses.find(impl_->current_shop);
-    if (found == impl_->bonuses.end())
-        throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
-    return found->second;
+    return impl_->shop_bonuses(impl_->current_shop);
 }
 const RespectSettings& Session::respect_settings() const {
     return impl_->respect_settings();

@@ -71,6 +71,7 @@ public:
     unsigned shops_count() const;
     const ShopDescriptor& shop_descriptor_at(unsigned index) const;
     const ShopDescriptor& shop_descriptor(const std::string& id) const;
+    bool has_shop_descriptor(const std::string& id) const;
     unsigned expeditions_count() const;
     // Beyond the folder's descriptors: MissingDataFile (descriptors_container.h) naming the
     // folder's mask.
@@ -103,7 +104,8 @@ public:
     // as the simulation's items. Empty until set, and again after reset_transient_state.
     const std::any& level_items() const;
     void set_level_items(std::any items);
-    // The current shop's; none: "Attempt to take non-existent bonuses settings".
+    // The current shop's; none: "Attempt to take non-existent bonuses settings", MissingDataFile
+    // naming the shop's settings file when it is missing.
     const BonusesSettings& bonuses_settings() const;
     const RespectSettings& respect_settings() const;
     const CustomerBonuses& customer_bonuses() const;

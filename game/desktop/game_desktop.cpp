@@ -130,7 +130,9 @@ void build_assistant_grid(ObstaclesGrid& grid, core::Session& session) {
         ostra::Substitutions subs;
         subs.set("%upgrade-number%", upgrade);
         subs.set("%shop-id%", shop);
-        if (const auto stamp = language->image_from_path_attribute(path, subs)) {
+        // The floor's picture of the upgrade, whose absence its renderer tells the player: the
+        // grid goes without it.
+        if (const auto stamp = language->optional_image_from_path_attribute(path, subs)) {
             const auto centre = language->position(path + "/" + shop);
             stamp_obstacle(pixels.data(), map->GetWidth(), map->GetHeight(), stamp->GetWidth(),
                            stamp->GetHeight(), centre.x, centre.y);
@@ -251,7 +253,7 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         if (setup.images)
             return setup.images(path);
         ostra::lark::Skin* skin = common_skin();
-        return skin ? skin->get_image(path) : boost::shared_ptr<Lark::Image>();
+        return skin ? skin->required_image(path, "a sprite of the level") : boost::shared_ptr<Lark::Image>();
     }
 
     // ---- ShopPlaces: the trade hall's places; the payments' points come from the trade desk.

@@ -6,6 +6,7 @@
 #include "base/foundation/log.h"
 #include "base/properties/config_registry.h"
 #include "game/core/level_graphics.h"
+#include "game/core/missing_data_file.h"
 
 namespace ostra::varnwick::gui {
 
@@ -41,9 +42,9 @@ void add_scene_sprites(const core::LevelGraphics& graphics, const std::string& d
     for (unsigned i = graphics.sprites_count(); i-- > 0;) {
         const core::SpriteDescription& sprite = graphics.sprite(i);
         const std::string path = data_folder + kSpritesFolder + sprite.id();
-        // A picture that is not there would draw nothing; the scene goes on without it.
+        // A picture that is not there would leave the hall without it: an error naming the file.
         if (!sink.add_still_sprite(path, sprite.level(), sprite.x(), sprite.y()))
-            log_sprites_warning.write(("Sprite picture not found, left out of the scene: " + path).c_str());
+            OSTRA_THROW_DATA_FILE("Sprite picture not found: " + path, path);
     }
     for (unsigned i = graphics.animated_sprites_count(); i-- > 0;) {
         const core::AnimatedSpriteDescriptor& sprite = graphics.animated_sprite(i);
@@ -57,14 +58,17 @@ void add_scene_sprites(const core::LevelGraphics& graphics, const std::string& d
             continue;
         }
         if (!sink.add_animated_sprite(path, sprite))
-            OSTRA_THROW_RUNTIME("Attempt to load non-existent animated image: " + path);
+            OSTRA_THROW_DATA_FILE("Attempt to load non-existent animated image: " + path, path);
     }
 }
 
 void add_scene_sprites_from(const std::string& file_name, const std::string& data_folder,
                             SceneSpriteSink& sink) {
     core::LevelGraphics graphics;
-    graphics.load(file_name);
+    // Without its graphics the hall would stand without its carpet, clock and furniture.
+    if (!graphics.load(file_name))
+        OSTRA_REPORT_AND_THROW(
+            core::MissingDataFile("The level's graphics " + file_name + " are missing", file_name));
     add_scene_sprites(graphics, data_folder, sink);
 }
 

@@ -35,14 +35,15 @@ std::string data_folder();
 std::string shop_graphics_file(const std::string& data_folder, const std::string& shop_id);
 std::string common_graphics_file(const std::string& data_folder);
 
-// Adds the renderers of a description, each list from its last entry to its first. A still
-// picture that cannot be loaded, and an animation with no columns or rows, are skipped with a
-// warning on "Varnwick.SimpleGameCreator"; an animation whose sheet cannot be loaded is the
-// runtime error "Attempt to load non-existent animated image" naming the sheet.
+// Adds the renderers of a description, each list from its last entry to its first. An
+// animation with no columns or rows is skipped with a warning on "Varnwick.SimpleGameCreator"; a
+// picture or sheet that cannot be loaded is an ostra::DataFileError naming it ("Sprite picture
+// not found", "Attempt to load non-existent animated image").
 void add_scene_sprites(const core::LevelGraphics& graphics, const std::string& data_folder,
                        SceneSpriteSink& sink);
 
-// Loads a graphics file and adds its renderers; a file that cannot be opened adds nothing.
+// Loads a graphics file and adds its renderers; a file that cannot be opened is a
+// core::MissingDataFile naming it.
 void add_scene_sprites_from(const std::string& file_name, const std::string& data_folder,
                             SceneSpriteSink& sink);
 

@@ -398,22 +398,14 @@ struct ExpeditionGameControl::Impl {
     ItemPtr make_toolbar_item(const std::string& id) {
         auto item = std::make_shared<logic::Item>(id);
         item->set_position({static_cast<float>(INT_MIN), static_cast<float>(INT_MIN)});
-        item->set_property(
-            load_visual_or_empty(core::ExpeditionItem::make(id, INT_MIN, INT_MIN, true), true));
+        item->set_property(party_item_visual(core::ExpeditionItem::make(id, INT_MIN, INT_MIN, true), true));
         item->set_property(ExpeditionItemProperty::create());
         return item;
     }
 
-    std::shared_ptr<ItemVisualProperty> load_visual_or_empty(const core::ExpeditionItem& record,
-                                                             bool toolbar) {
-        try {
-            return toolbar ? load_toolbar_item_visual(record)
-                           : load_expedition_item_visual(descriptor(), record);
-        } catch (const std::exception& e) {
-            // The item stays in the game without a picture: never drawn and never hit.
-            log_game.record() << e.what() << std::endl;
-            return std::make_shared<ItemVisualProperty>();
-        }
+    // An item without its picture could never be found: a missing picture is an error naming it.
+    std::shared_ptr<ItemVisualProperty> party_item_visual(const core::ExpeditionItem& record, bool toolbar) {
+        return toolbar ? load_toolbar_item_visual(record) : load_expedition_item_visual(descriptor(), record);
     }
 
     void place_party_items() {
@@ -424,7 +416,7 @@ struct ExpeditionGameControl::Impl {
                 const core::ExpeditionItem& record = p->item(i);
                 auto item = std::make_shared<logic::Item>(record.file_name());
                 item->set_position({static_cast<float>(record.x()), static_cast<float>(record.y())});
-                item->set_property(load_visual_or_empty(record, false));
+                item->set_property(party_item_visual(record, false));
                 item->set_property(ExpeditionItemProperty::create(record));
                 items.push_back(item);
             }
@@ -535,8 +527,9 @@ struct ExpeditionGameControl::Impl {
         lark::Skin* skin = lark::Skin::language_skin();
         boost::shared_ptr<Lark::Image> image;
         if (skin)
-            image = skin->image_by_path(
-                detail::data_path("Gui/Expedition-Items/" + descriptor().descriptor_id() + "/" + id));
+            image = skin->required_image(
+                detail::data_path("Gui/Expedition-Items/" + descriptor().descriptor_id() + "/" + id),
+                "the item " + id);
         target->set_image(image);
         if (!image)
             return;
@@ -1242,6 +1235,8 @@ void ExpeditionGameControl::set_on_menu(std::function<void()> f) {
 
 void ExpeditionGameControl::start() {
     Impl& d = *impl_;
+    // Without its parties' items the expedition has nothing to find and cannot be won.
+    d.descriptor().require_parties();
     // A new game starts from an empty toolbar and an empty scene of effects.
     for (auto& slot : d.toolbar)
         slot.reset();

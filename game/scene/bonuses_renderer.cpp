@@ -61,7 +61,10 @@ BonusesRenderer::BonusesRenderer(core::Session& session, std::function<bool(int 
         substitutions.set("%shop-id%", shop);
         Impl::Spot spot;
         spot.kind = kind;
-        spot.image = skin.image_from_path_attribute(ingame, substitutions);
+        // The floor's picture of a bought upgrade, where the skin names one; a bonus without its
+        // upgrade bought has none: its own picture stands.
+        spot.image = upgrade >= 0 ? skin.image_from_path_attribute(ingame, substitutions)
+                                  : skin.optional_image_from_path_attribute(ingame, substitutions);
         ostra::lark::Point place;
         if (spot.image) {
             place = skin.position(ingame + "/" + shop);

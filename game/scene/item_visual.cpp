@@ -22,8 +22,6 @@ namespace {
 
 ostra::lark::ConfigValueReadOnly<int> g_item_image_lx("game/@item_image_lx", 50);
 
-constexpr ostra::SourceLocation kNoImage{"Gui/ItemVisualProperty", 0, "ostra::varnwick::gui::load_image"};
-
 // The picture's pixels as 0xAARRGGBB, row after row.
 std::vector<std::uint32_t> argb_pixels(Lark::Image& image) {
     const int w = image.GetWidth(), h = image.GetHeight();
@@ -63,10 +61,10 @@ std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
 
 boost::shared_ptr<Lark::Image> load_image(const std::string& id, const std::string& folder, bool mask) {
     const std::string path = ostra::lark::Skin::data_folder() + folder + "/" + id + (mask ? "-mask" : "");
-    boost::shared_ptr<Lark::Image> image = language_skin().get_image(path);
-    if (!image && !mask)
-        ostra::throw_runtime_error(kNoImage, "Attempt to load non-existent item's image: " + id);
-    return image;
+    // The item's picture names its file when it is missing; its mask may be left out.
+    if (mask)
+        return language_skin().get_image(path);
+    return language_skin().required_image(path, "the item " + id);
 }
 
 std::shared_ptr<ItemVisualProperty> load_visual(const std::string& id, const std::string& folder) {

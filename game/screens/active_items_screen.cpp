@@ -204,7 +204,8 @@ struct ActiveItemsScreen::Impl {
             auto icon = std::make_unique<ostra::lark::ImageSpot>();
             boost::shared_ptr<Lark::Image> image;
             if (ostra::lark::Skin* skin = ostra::lark::Skin::language_skin())
-                image = skin->get_image(detail::data_path("Gui/Expedition-Active-Items/Icons/" + ids[i]));
+                image = skin->required_image(detail::data_path("Gui/Expedition-Active-Items/Icons/" + ids[i]),
+                                             "the icon of " + ids[i]);
             centre_image_spot(
                 *icon, image,
                 detail::skin_position(active_items_at("/active-item-slots/slot-" + std::to_string(i)), true));
@@ -296,6 +297,8 @@ std::shared_ptr<ostra::lark::GrmLoadingScreen> ActiveItemsScreen::make_loading_s
 
 void ActiveItemsScreen::on_show() {
     gui::BasicScreen::on_show();
+    // Without its file the expedition's active items (its riddles among them) cannot be bought.
+    impl_->current().require_active_items();
     impl_->check_all_bought();
     impl_->refresh = true;
     impl_->session.tutorial_manager().add_action("active-items-activated");

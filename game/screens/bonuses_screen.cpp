@@ -24,6 +24,7 @@
 #include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
 #include "game/core/level_graphics.h"
+#include "game/core/missing_data_file.h"
 #include "game/core/session.h"
 #include "game/core/shop_descriptor.h"
 #include "game/logic/bonus.h"
@@ -302,13 +303,18 @@ BonusesScreen::BonusesScreen(GameScreensContext& context)
     const std::string shop = d.session.shop_descriptor(d.shop_id()).descriptor_id();
     setup_image_spot(d.shop_background, "root/game/shop-backgrounds/" + shop, {});
     setup_image_spot(d.background, bonuses_at("/background-image"), {});
-    // The shop's first sprite; a graphics file that cannot be read leaves the spot empty.
+    // The shop's first sprite; the shop's graphics file is missing only with the game's data
+    // damaged, which the player is told.
     core::LevelGraphics graphics;
-    if (graphics.load(detail::data_path("Shops-Xml/" + shop + "-graphics.xml")) &&
-        graphics.sprites_count() > 0) {
+    const std::string graphics_file = detail::data_path("Shops-Xml/" + shop + "-graphics.xml");
+    if (!graphics.load(graphics_file))
+        OSTRA_REPORT_AND_THROW(
+            core::MissingDataFile("The shop's graphics " + graphics_file + " are missing", graphics_file));
+    if (graphics.sprites_count() > 0) {
         const core::SpriteDescription& sprite = graphics.sprite(0);
         if (ostra::lark::Skin* skin = ostra::lark::Skin::language_skin())
-            d.shop_sprite.set_image(skin->get_image(detail::data_path("Gui/Sprites/" + sprite.id())));
+            d.shop_sprite.set_image(
+                skin->required_image(detail::data_path("Gui/Sprites/" + sprite.id()), "the shop's front"));
         d.shop_sprite.set_dimensions(d.shop_sprite.get_image_dimensions());
         d.shop_sprite.set_position({sprite.x(), sprite.y()});
     }

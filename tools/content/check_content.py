@@ -30,6 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from game_names import (ACTIONS, BONUS_KINDS, CUSTOMER_KINDS, MOODS,  # noqa: E402
                         ORDER_KINDS, SHOP_TO_PACK)
 import check_assets  # noqa: E402
+import check_named_files  # noqa: E402
 import check_world  # noqa: E402
 
 PACKS_VALIDATOR_TAGS = 4   # "debug/@packs_validator_request_tags_number" default
@@ -901,11 +902,17 @@ class Checker:
         for problem in check_world.check_world(self.root, self.config):
             self.report(problem)
 
+    def check_named_files(self):
+        config = self.config or os.path.join(os.path.dirname(os.path.normpath(self.root)), "config",
+                                             "Varnwick.cfg.xml")
+        for problem in check_named_files.check_named_files(self.root, config):
+            self.report(problem)
+
     def run(self):
         steps = [self.check_file_names, self.check_items, self.check_item_names, self.check_packs, self.check_shops,
                  self.check_bonuses, self.check_levels, self.check_respects,
                  self.check_customer_bonuses, self.check_graphics, self.check_expeditions,
-                 self.check_assets, self.check_world]
+                 self.check_assets, self.check_world, self.check_named_files]
         for step in steps:
             try:
                 step()

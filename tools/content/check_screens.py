@@ -557,6 +557,35 @@ def program_folder(program, scratch, settings, missing=(), taken=None):
     return target
 
 
+def run_environment(scratch):
+    """The environment of a run in the scratch folder: headless, with its own per-user, runtime and
+    temporary folders, so that it starts as a fresh player and no other running copy of the game
+    (whose instance lock lives in the runtime folder) makes it step aside."""
+    runtime = os.path.join(scratch, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    temporary = os.path.join(scratch, "tmp")
+    os.makedirs(temporary)
+    return dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
+                XDG_DATA_HOME=os.path.join(scratch, "data"),
+                XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+                XDG_STATE_HOME=os.path.join(scratch, "state"),
+                XDG_CACHE_HOME=os.path.join(scratch, "cache"), XDG_RUNTIME_DIR=runtime,
+                TMPDIR=temporary)
+
+
+def log_path(scratch):
+    """The game's log of a run in the scratch folder: its folder in the per-user state folder."""
+    return os.path.join(scratch, "state", "varnwick", "varnwick.log")
+
+
+def read_log(scratch):
+    """The lines of the run's log; a run that left none has nothing to report either."""
+    if not os.path.exists(log_path(scratch)):
+        return []
+    with open(log_path(scratch), encoding="utf-8", errors="replace") as f:
+        return f.read().splitlines()
+
+
 class TourRun:
     """One run of the tour in a scratch folder beside the program (so that the program can be
     linked, not copied), with the data files matching `missing` left out."""
@@ -571,26 +600,13 @@ class TourRun:
         self.expectations, script = tour_expectations(script)
         self.taken = []
         game = program_folder(program, scratch, settings, missing, self.taken)
-        # The game's log goes to its folder in the per-user state folder.
-        log = os.path.join(scratch, "state", "varnwick", "varnwick.log")
         self.shots = os.path.join(scratch, "shots")
         os.makedirs(self.shots)
         self.script = script.replace("{shots}", self.shots)
         script_file = os.path.join(scratch, "tour.txt")
         with open(script_file, "w") as f:
             f.write(self.script)
-        # Its own per-user, runtime and temporary folders: a fresh player, and no other running copy
-        # of the game (whose instance lock lives in the runtime folder) makes this one step aside.
-        runtime = os.path.join(scratch, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        temporary = os.path.join(scratch, "tmp")
-        os.makedirs(temporary)
-        env = dict(os.environ, VARNWICK_HEADLESS="1", HOME=scratch,
-                   XDG_DATA_HOME=os.path.join(scratch, "data"),
-                   XDG_CONFIG_HOME=os.path.join(scratch, "config"),
-                   XDG_STATE_HOME=os.path.join(scratch, "state"),
-                   XDG_CACHE_HOME=os.path.join(scratch, "cache"), XDG_RUNTIME_DIR=runtime,
-                   TMPDIR=temporary)
+        env = run_environment(scratch)
         self.limit = limit
         try:
             result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
@@ -600,18 +616,14 @@ class TourRun:
         except subprocess.TimeoutExpired as stopped:
             self.returncode = None
             self.output = (stopped.output or b"").decode("utf-8", "replace")
-        # Every run starts its log; one that is missing holds nothing to report either.
-        self.lines = []
-        if os.path.exists(log):
-            with open(log, encoding="utf-8", errors="replace") as f:
-                self.lines = f.read().splitlines()
+        self.lines = read_log(scratch)
 
 
 # A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
 SANITIZER = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: |SUMMARY: \w+Sanitizer")
 # Log records of a file that is not there.
 MISSING_FILE = re.compile(r"not found|missing|no such file|cannot (be )?open|does not exist|"
-                          r"failed to load|cannot load", re.IGNORECASE)
+                          r"failed to load|cannot load|cannot (be )?read", re.IGNORECASE)
 
 
 def names_missing(line, path):

@@ -901,8 +901,9 @@ class World:
             if not found:
                 self.report("expeditions-xml/%s: sounds_file %s missing" % (name, sounds))
             else:
+                # the sounds' files are given from the data folder
                 for key, fname in sorted(flat(found).items()):
-                    if key.endswith("/@fname") and not self.file(fname[len("data/"):]):
+                    if key.endswith("/@fname") and not self.file(fname):
                         self.report("%s: sound %s missing" % (sounds, fname))
         music = values.get("level/@music_file")
         if music:

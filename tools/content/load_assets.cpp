@@ -368,7 +368,7 @@ void check_skin(bool common, const std::string& file, Lark::ResourceManager& res
                 // fills in and loads by file: the content checker expands it.
                 if (skin.attribute(element, "path", "").find('%') != std::string::npos)
                     continue;
-                if (!skin.image_at_path(element))
+                if (!skin.optional_image_from_path_attribute(element, ostra::Substitutions()))
                     problem(file + ": " + element + ": no picture at " + skin.path(element));
                 skin.image(element);  // throws without the resource
                 ++pictures;

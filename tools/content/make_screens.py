@@ -565,10 +565,11 @@ def build_menus(s):
         s.button(root + "/ok", 40, 156, labels[0])
         s.button(root + "/cancel", 220, 156, labels[1])
         s.button(root + "/custom", 130, 156, "More")
-    # the error notice names a missing file of the game and says where its answer leads: back to
-    # the screen under the one the error closes (by the last part of that screen's skin root), or
-    # the end of the game
+    # the error notice names a file of the game that is missing or does not load and says where
+    # its answer leads: back to the screen under the one the error closes (by the last part of that
+    # screen's skin root), or the end of the game
     s.text("global-error-screen/missing-file", "The game's file %file% is missing.")
+    s.text("global-error-screen/damaged-file", "The game's file %file% cannot be read.")
     for screen, place in (("main", "the main menu"), ("campaign", "the map"), ("shop", "the shop")):
         s.text("global-error-screen/back-to/" + screen, "OK takes you back to %s." % place)
     s.text("global-error-screen/back", "OK closes the screen it happened on.")

@@ -1160,7 +1160,8 @@ def files(root=None):
         for n, (name, looped, interval, notes) in enumerate(sounds):
             rel = "sounds/expeditions/%s-%s.wav" % (exp_id, name)
             out.append((rel, assets.wav_bytes(assets.tone(notes, volume=0.3))))
-            lines.append('    <sound%d fname="data/%s" looped="%s" time_interval="%s"/>'
+            # a sound's file is given from the data folder, as the game looks for it
+            lines.append('    <sound%d fname="%s" looped="%s" time_interval="%s"/>'
                          % (n, rel, "true" if looped else "false", interval))
         lines += ["  </sounds>", "</data>", ""]
         out.append(("expeditions-xml/%s-sounds.xml" % exp_id, "\n".join(lines).encode("ascii")))

@@ -461,7 +461,10 @@ CASES = [
      "data/music/lighthouse.txt: music data/music/harbour.ogg missing"),
     ("expedition sound missing",
      remove("sounds/expeditions/lighthouse-gull.wav"),
-     "sound data/sounds/expeditions/lighthouse-gull.wav missing"),
+     "sound sounds/expeditions/lighthouse-gull.wav missing"),
+    ("expedition sound given from the game's folder, not the data folder",
+     edit("expeditions-xml/lighthouse-sounds.xml", 'fname="sounds/', 'fname="data/sounds/', count=1),
+     "sound data/sounds/expeditions/lighthouse-waves.wav missing"),
     ("action that hides an item a request asks for",
      edit("expeditions-xml/expedition-descriptor-1.xml", '<show_effect effect_id="bell-ring"/>',
           '<show_effect effect_id="bell-ring"/><hide_items item_ids="sea_chart"/>'),
@@ -846,6 +849,14 @@ CASES = [
      edit("expeditions-xml/expedition-descriptor-1.xml", "data/music/lighthouse.txt",
           "data/music/harbour.txt"),
      "expeditions-xml/expedition-descriptor-1.xml: music_file data/music/harbour.txt missing"),
+    # The files the data and the configuration name by their paths.
+    ("the language's property file missing", remove("properties_en.xml"),
+     "properties_en.xml: missing (the game reads it for the language 'en' of the publisher file)"),
+    ("the music playlist missing", remove("music/playlist.txt"),
+     "data/music/playlist.txt: missing (the configuration's music playlist)"),
+    ("a track of the music playlist missing", remove("music/theme.ogg"),
+     "music/playlist.txt: music data/music/theme.ogg missing"),
+    ("a font's picture missing", remove("fonts/numbers.png"), "fonts/numbers.txt: picture numbers.png missing"),
     ("expedition without its background",
      edit("skin_en.xml", '<background-image0 path="images/expeditions/background-0"', "<background-image0"),
      "skin_en.xml: root/expedition/game-control/background-image0 has no picture (lighthouse)"),
@@ -1018,7 +1029,7 @@ class Scratch:
 
 
 # The checker's modules: every message they define must be some case's finding.
-CHECKER_MODULES = ("check_content.py", "check_assets.py", "check_world.py")
+CHECKER_MODULES = ("check_content.py", "check_assets.py", "check_world.py", "check_named_files.py")
 # Calls that take a message as their first argument.
 MESSAGE_CALLS = {"report", "append", "DataError", "ValueError"}
 # A conversion of a %-format and what it writes.

@@ -1,7 +1,10 @@
 #include "engine/resources/ResourceManager.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "base/foundation/exception.h"
 #include "engine/font/ImageFont.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/LoadingManager.h"
@@ -313,6 +316,7 @@ TEST_F(ResourceManagerTest, AlphaFilesOfTheDescription) {
     png("wrong_grid.png", 3, 2, 0xFF000000u);
     png("pic.png", 2, 2, 0xFF010203u);
     png("wrong_alpha.png", 5, 5, 0xFF000000u);
+    std::ofstream(path("damaged.png")) << "not a picture";
     const std::string file =
         description("r.xml",
                     "<ResourceManifest><Resources id=\"G\"><SetDefaults path=\"ROOT\"/>"
@@ -323,6 +327,8 @@ TEST_F(ResourceManagerTest, AlphaFilesOfTheDescription) {
                     "<Image id=\"bad_alpha\" path=\"pic.png\" alphaimage=\"wrong_alpha.png\"/>"
                     "</Resources><Resources id=\"Y\">"
                     "<Image id=\"none\" path=\"missing.png\"/>"
+                    "</Resources><Resources id=\"Z\">"
+                    "<Image id=\"damaged\" path=\"damaged.png\"/>"
                     "</Resources></ResourceManifest>");
     ASSERT_TRUE(manager_.ParseResourcesFile(file));
     ASSERT_TRUE(manager_.LoadGroup("G")) << manager_.GetErrorText();
@@ -336,23 +342,33 @@ TEST_F(ResourceManagerTest, AlphaFilesOfTheDescription) {
 
     // The grid image is shared now: its alpha is not applied again, so no error for W.
     manager_.ReleaseGroup("G");
+    // A failure about a picture records its file: missing, or there and not loading.
     struct Case {
         const char* group;
         std::string error;
+        std::string file;
+        bool missing;
     };
     const Case cases[] = {
-        {"X", "AlphaImage size mismatch between " + path("pic.png") + " and " + path("wrong_alpha.png")},
-        {"Y", "Failed to load image: " + path("missing.png")},
+        {"X", "AlphaImage size mismatch between " + path("pic.png") + " and " + path("wrong_alpha.png"), "",
+         false},
+        {"Y", "Failed to load image: " + path("missing.png"), path("missing.png"), true},
+        {"Z", "Failed to load image: " + path("damaged.png"), path("damaged.png"), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
         EXPECT_FALSE(manager_.LoadGroup(c.group));
         EXPECT_EQ(manager_.GetErrorText(), c.error);
+        EXPECT_EQ(manager_.GetErrorFile(), c.file);
+        EXPECT_EQ(manager_.ErrorFileMissing(), c.missing);
     }
     ResourceManager fresh;
     ASSERT_TRUE(fresh.ParseResourcesFile(file));
     EXPECT_FALSE(fresh.LoadGroup("W"));
 }
 
+// A sound that does not load is left out and the group loads without it: the game plays on
+// without the sound.
 TEST_F(ResourceManagerTest, SoundFailures) {
     const std::string file =
         description("r.xml",
@@ -361,11 +377,12 @@ TEST_F(ResourceManagerTest, SoundFailures) {
                     "</Resources><Resources id=\"H\"><Sound id=\"C\" path=\"c.ogg\"/>"
                     "</Resources></ResourceManifest>");
     ASSERT_TRUE(manager_.ParseResourcesFile(file));
-    EXPECT_FALSE(manager_.LoadGroup("G"));
-    EXPECT_EQ(manager_.GetErrorText(), "Failed to load sound: broken.ogg");
+    EXPECT_TRUE(manager_.LoadGroup("G"));
+    EXPECT_FALSE(manager_.HadError());
     EXPECT_EQ(manager_.GetSoundOrThrow("A"), 0);
+    EXPECT_THROW(manager_.GetSoundOrThrow("B"), Lark::ResourceManagerException);
     EXPECT_EQ(sounds_.volumes.count(0), 0u);  // no volume given: the base volume stays
-    EXPECT_FALSE(manager_.GroupIsLoaded("G"));
+    EXPECT_TRUE(manager_.GroupIsLoaded("G"));
     sounds_.limit = 0;
     EXPECT_FALSE(manager_.LoadGroup("H"));
     EXPECT_EQ(manager_.GetErrorText(), "Out of free sound ids");
@@ -391,8 +408,10 @@ TEST_F(ResourceManagerTest, LoadingManagerOfAnEmptyGroupAndAFailure) {
     try {
         bad.update(5);
         FAIL();
-    } catch (const std::runtime_error& e) {
+    } catch (const ostra::DataFileError& e) {
         EXPECT_NE(std::string(e.what()).find("Failed to load image: missing.png"), std::string::npos);
+        EXPECT_EQ(e.file(), "missing.png");
+        EXPECT_TRUE(e.missing());
     }
 }
 

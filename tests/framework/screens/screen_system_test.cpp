@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,64 @@ TEST_F(ScreenStackTest, SuspendedSystemNeitherProcessesNorCalculates) {
     EXPECT_EQ(take(), (Log{"A.activate"}));
     system.calculate();
     EXPECT_TRUE(system.stack_empty());
+}
+
+// A screen set aside after a failure stops at once: hidden and inactive, it is never calculated,
+// shown or activated again while a dialog comes over it and goes, and it closes as any screen does,
+// uncovering the one below.
+TEST_F(ScreenStackTest, AScreenSetAsideStopsUntilItCloses) {
+    auto below = make("B");
+    auto failed = make("F");
+    auto dialog = make("D");
+    system.push(below);
+    system.calculate();
+    system.push(failed);
+    system.calculate();
+    take();
+    system.set_aside(*failed);
+    EXPECT_EQ(take(), (Log{"F.deactivate", "F.hide"}));
+    EXPECT_TRUE(failed->is_set_aside());
+    EXPECT_FALSE(failed->is_visible() || failed->is_active());
+    system.calculate();
+    EXPECT_TRUE(take().empty()) << "a screen set aside is not calculated";
+    system.push_modal(dialog);
+    system.calculate();
+    system.calculate();
+    system.close(dialog.get());
+    system.calculate();
+    for (const std::string& hook : take())
+        EXPECT_NE(hook.rfind("F.", 0), 0u) << hook << ": the screen set aside took part";
+    system.close(failed.get());
+    system.calculate();
+    EXPECT_EQ(take(), (Log{"sys.close_requested", "F.detached", "sys.closed", "B.show", "B.activate",
+                           "sys.processed", "B.calculate"}));
+    // A screen that is not on the stack is left as it is.
+    auto other = make("O");
+    system.set_aside(*other);
+    EXPECT_FALSE(other->is_set_aside());
+    EXPECT_TRUE(take().empty());
+}
+
+// Both of the screen's hooks run when it is set aside, whichever throws; the first failure reaches
+// the caller.
+TEST_F(ScreenStackTest, SettingAsideHidesAScreenWhoseHooksThrow) {
+    struct Throwing : LoggingScreen {
+        using LoggingScreen::LoggingScreen;
+        void on_deactivate() override { throw std::runtime_error("deactivate"); }
+        void on_hide() override {
+            note("hide");
+            throw std::runtime_error("hide");
+        }
+    };
+    auto failed = std::make_shared<Throwing>("F", log);
+    system.push(failed);
+    system.calculate();
+    take();
+    EXPECT_THROW(system.set_aside(*failed), std::runtime_error);
+    EXPECT_EQ(take(), (Log{"F.hide"}));
+    EXPECT_FALSE(failed->is_visible() || failed->is_active());
+    system.calculate();
+    EXPECT_TRUE(take().empty());
 }
 
 TEST_F(ScreenStackTest, MayProcessHoldsTheQueue) {

@@ -16,6 +16,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MemoryImage.h"
 #include "engine/resources/LoadingManager.h"
+#include "engine/widgets/Widget.h"
 #include "engine/widgets/WidgetManager.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/edit_box.h"
@@ -39,6 +40,7 @@
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
 #include "game/core/session.h"
+#include "platform/headless.h"
 #include "platform/present.h"
 #include "tests/game/app/game_fixture.h"
 
@@ -528,6 +530,99 @@ TEST_F(GameScreens, AnErrorOpensTheNoticeAndItsAnswerClosesTheScreens) {
     EXPECT_TRUE(failing->is_closed());
 }
 
+// A game screen that fails at every step, as one whose picture is missing does.
+class AlwaysFailingScreen : public gui::BasicScreen {
+public:
+    explicit AlwaysFailingScreen(gui::ScreenSystem& s) : gui::BasicScreen(s, "root/game") {}
+    void calculate() override {
+        gui::BasicScreen::calculate();
+        ++steps;
+        throw ostra::DataFileError("Cannot load the seller's walk",
+                                   "data//images/characters/seller/move-left.png");
+    }
+    int steps = 0;
+};
+
+// The error notice's texts of the fixture with the words that name a file and where OK leads.
+std::string texts_naming_files() {
+    std::string texts = kTexts;
+    const std::string notice =
+        "<global-error-screen><text>Something went wrong.</text><ok label=\"OK\"/></global-error-screen>";
+    texts.replace(texts.find(notice), notice.size(),
+                  "<global-error-screen><text>Something went wrong.</text><ok label=\"OK\"/>"
+                  "<missing-file>The file %file% is missing.</missing-file>"
+                  "<damaged-file>The file %file% cannot be read.</damaged-file>"
+                  "<back-to><main>Back to the main menu.</main></back-to><back>This screen closes.</back>"
+                  "<end>The game ends.</end></global-error-screen>");
+    return texts;
+}
+
+// A screen that fails at every step stops at its first failure: one notice, naming the file, over
+// a screen that no longer steps, instead of a notice more at every step that buries the one the
+// player answers. Its OK, by Enter or by a click, leads back to the main menu as it says, and the
+// failure does not come again.
+TEST_F(GameScreens, AScreenFailingAtEveryStepGivesOneNoticeWhoseOkLeadsWhereItSays) {
+    // OK of the fixture's notice: at (150, 220) of a 400 x 300 dialog centred in the window.
+    for (const char* answer : {"key 13", "click 400 390"}) {
+        SCOPED_TRACE(answer);
+        start(app_config(), gui::application_screen_table(),
+              [](GameFolder& game) { game.folder().write("program/data/en.xml", texts_naming_files()); });
+        run("steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\n");
+        ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+        auto failing = std::make_shared<AlwaysFailingScreen>(screens());
+        controller().push_screen(failing);
+        steps(30);
+        EXPECT_EQ(failing->steps, 1) << "the screen that failed steps no more";
+        EXPECT_FALSE(failing->is_visible());
+        const auto& stack = screens().stack();
+        EXPECT_EQ(std::count_if(stack.begin(), stack.end(),
+                                [](const auto& screen) {
+                                    return dynamic_cast<gui::MessageBoxScreen*>(screen.get()) != nullptr;
+                                }),
+                  1);
+        auto* box = top_as<gui::MessageBoxScreen>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(),
+                  L"The file data/images/characters/seller/move-left.png is missing. Back to the main menu.");
+        run(std::string(answer) + "\nsteps 5\n");
+        EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+        EXPECT_TRUE(failing->is_closed());
+        steps(30);
+        EXPECT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+        EXPECT_EQ(failing->steps, 1);
+    }
+}
+
+// A widget beside the screens that fails at every update.
+class FailingWidget : public Lark::Widget {
+public:
+    void Update() override {
+        ++updates;
+        throw std::runtime_error("broken widget");
+    }
+    int updates = 0;
+};
+
+// A failure that comes again at every step from outside the screens is answered by the notice
+// already shown: no second notice piles onto the one the player answers, whose OK closes the
+// screen on top (here the last: the game ends).
+TEST_F(GameScreens, AFailureAtEveryStepBesideTheScreensGivesOneNotice) {
+    run("steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\n");
+    ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+    FailingWidget failing;
+    app_->GetWidgetManager()->AddWidget(&failing);
+    steps(20);
+    app_->GetWidgetManager()->RemoveWidget(&failing);
+    EXPECT_GE(failing.updates, 10);
+    const auto& stack = screens().stack();
+    EXPECT_EQ(std::count_if(stack.begin(), stack.end(),
+                            [](const auto& screen) {
+                                return dynamic_cast<gui::MessageBoxScreen*>(screen.get()) != nullptr;
+                            }),
+              1);
+    EXPECT_EQ(run("key 13\nsteps 5\n"), "the game ended\n");
+}
+
 // A game screen whose first step throws the failure it is given.
 class ThrowingScreen : public gui::BasicScreen {
 public:
@@ -548,18 +643,13 @@ private:
 // notice's texts (a general sentence for a screen they do not name), or the end of the game when
 // none is left. Without these texts it keeps its own (the test above).
 TEST_F(GameScreens, TheErrorNoticeNamesAMissingFileAndWhereItsAnswerLeads) {
-    std::string texts = kTexts;
-    const std::string notice =
-        "<global-error-screen><text>Something went wrong.</text><ok label=\"OK\"/></global-error-screen>";
-    ASSERT_NE(texts.find(notice), std::string::npos);
-    texts.replace(texts.find(notice), notice.size(),
-                  "<global-error-screen><text>Something went wrong.</text><ok label=\"OK\"/>"
-                  "<missing-file>The file %file% is missing.</missing-file>"
-                  "<back-to><main>Back to the main menu.</main></back-to><back>This screen closes.</back>"
-                  "<end>The game ends.</end></global-error-screen>");
+    const std::string texts = texts_naming_files();
     const auto missing = [] {
         throw core::MissingDataFile("Attempt to take non-existent level descriptor: level_001",
                                     "data/levels-xml/level_001.xml");
+    };
+    const auto damaged = [] {
+        throw ostra::DataFileError("Cannot read the picture", "data//images/ui/panel.png", false);
     };
     const auto broken = [] { throw std::runtime_error("broken step"); };
     enum class Below { main_menu, options, nothing };
@@ -575,6 +665,8 @@ TEST_F(GameScreens, TheErrorNoticeNamesAMissingFileAndWhereItsAnswerLeads) {
          L"The file data/levels-xml/level_001.xml is missing. Back to the main menu."},
         {"a missing file over a screen the texts do not name", missing, Below::options,
          L"The file data/levels-xml/level_001.xml is missing. This screen closes."},
+        {"a file that does not load", damaged, Below::main_menu,
+         L"The file data/images/ui/panel.png cannot be read. Back to the main menu."},
         {"an error over no screen", broken, Below::nothing, L"Something went wrong. The game ends."},
     };
     for (const auto& c : cases) {
@@ -593,6 +685,28 @@ TEST_F(GameScreens, TheErrorNoticeNamesAMissingFileAndWhereItsAnswerLeads) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), c.text);
     }
+}
+
+// Without a file the error notice needs itself (the font of its text) the system's box tells the
+// player in the notice's words which file is missing, and that the game ends, as it does.
+TEST_F(GameScreens, WithoutTheNoticesOwnFontTheSystemBoxNamesTheFileAndTheGameEnds) {
+    start(app_config(), gui::application_screen_table(), [](GameFolder& game) {
+        game.folder().write("program/data/en.xml", texts_naming_files());
+        std::string resources = kResources;
+        const std::string font = "<Font id=\"message-box-font\" path=\"data/fonts/body.txt\"/>";
+        resources.replace(resources.find(font), font.size(),
+                          "<Font id=\"message-box-font\" path=\"data/fonts/gone.txt\"/>");
+        game.folder().write("program/data/resources.xml", resources);
+    });
+    run("steps 40\n");
+    // A screen fails as the loading of the font does.
+    controller().push_screen(std::make_shared<ThrowingScreen>(screens(), [] {
+        throw ostra::DataFileError("Failed to load font: data/fonts/gone.txt", "data/fonts/gone.txt");
+    }));
+    EXPECT_EQ(run("steps 5\n"), "the game ended\n");
+    const std::vector<platform::headless::ShownMessageBox> boxes = platform::headless::shown_message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The file data/fonts/gone.txt is missing. The game ends.");
 }
 
 // A group of three resources that loads one per call.

@@ -2,8 +2,9 @@
 // in pack-0 (a-f also in pack-1), shop-0 (open, price coefficient 1.5, its floor 400 x 200 at
 // (100, 300)) and shop-1 (for sale at 300), two respect levels, bonus upgrades of the coffee
 // device and the carpet, two expeditions with active items (exp-0: riddles on r2 and r1, a
-// dummy d; exp-1: no riddles), the levels level_001 and level_031, and a logged-in player "Anna"
-// with 1000 money. Files of that data named to the constructor are left out.
+// dummy d; exp-1: no riddles; each with a party of one item x), the levels level_001 and
+// level_031, and a logged-in player "Anna" with 1000 money. Files of that data named to the
+// constructor are left out.
 #pragma once
 
 #include <filesystem>
@@ -71,6 +72,10 @@ public:
         data.xml("expeditions/expedition-descriptor-1.xml",
                  "<level id=\"exp-1\" price=\"100\" n_respects_required=\"1\" active_items_file=\"" + items1 +
                      "\"/>");
+        // Each expedition's one party: an item to find.
+        config.set_string("expeditions/@items_dir", data.path("expeditions/items"));
+        for (const char* id : {"exp-0", "exp-1"})
+            data.xml(std::string("expeditions/items/") + id + "-party_0.xml", "<item-0 file_name=\"x\"/>");
         for (const std::string& file : left_out)
             std::filesystem::remove(data.path(file));
         config.sync_all();

@@ -140,7 +140,7 @@ TEST_F(ButtonsTest, ItemButtonsShowTheItemsPictures) {
     EXPECT_EQ(toolbar.item_id(), "lamp");
     EXPECT_EQ(failure_of(
                   [&] { gui::ShopItemButton(&parent, "", *session, lamp, gui::ItemPictures::kActiveItems); }),
-              "Attempt to load non-existent item's image: lamp");
+              "The picture of the item lamp (data/Gui/Expedition-Active-Items/lamp) does not load");
 }
 
 TEST_F(ButtonsTest, AToolbarItemDissolvesAlongItsOutline) {

@@ -1,8 +1,14 @@
 // Reading rules every descriptor shares: lists, number lists, malformed files and values that
 // name the file and the attribute, files that cannot be opened.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/foundation/exception.h"
+#include "base/properties/config_registry.h"
 #include "data_fixture.h"
 #include "game/core/bonuses_settings.h"
 #include "game/core/data_reading.h"
@@ -11,6 +17,7 @@
 #include "game/core/items_pack_descriptor.h"
 #include "game/core/level_descriptor.h"
 #include "game/core/level_graphics.h"
+#include "game/core/missing_data_file.h"
 #include "game/core/respects_settings.h"
 #include "game/core/shop_descriptor.h"
 
@@ -72,6 +79,19 @@ TEST(DescriptorFiles, MissingFilesAreNotLoadedAndNotFailures) {
     EXPECT_EQ(RespectsSettings(missing).size(), 0u);
 }
 
+// The data file a failure names as one that is there and does not load; "" for any other
+// failure or none.
+template <class Statement>
+std::string unreadable_file_of(Statement&& statement) {
+    try {
+        statement();
+    } catch (const ostra::DataFileError& failure) {
+        return failure.missing() ? "" : failure.file();
+    } catch (const std::exception&) {
+    }
+    return "";
+}
+
 TEST(DescriptorFiles, MalformedXmlFailsNamingTheFileAndLine) {
     DataFolder dir;
     struct Case {
@@ -89,6 +109,7 @@ TEST(DescriptorFiles, MalformedXmlFailsNamingTheFileAndLine) {
         EXPECT_THAT(failure_of([&] { ItemDescriptor().load(file); }),
                     AllOf(HasSubstr(file), HasSubstr(c.problem)))
             << c.bytes;
+        EXPECT_EQ(unreadable_file_of([&] { ItemDescriptor().load(file); }), file) << c.bytes;
     }
 }
 
@@ -119,6 +140,77 @@ TEST(DescriptorFiles, ValuesThatDoNotConvertNameTheFileAndTheAttribute) {
                     AllOf(HasSubstr(file), HasSubstr(c.attribute),
                           HasSubstr("Cannot convert value to " + c.conversion)))
             << c.name;
+        EXPECT_EQ(unreadable_file_of([&] { c.load(file); }), file) << c.name;
+    }
+}
+
+// A malformed file read inside another (an expedition's party items) is named itself, not the file
+// that named it.
+TEST(DescriptorFiles, AMalformedFileReadInsideAnotherIsNamedItself) {
+    DataFolder dir;
+    auto& config = ostra::lark::ConfigRegistry::application();
+    config.set_string("expeditions/@items_dir", dir.path("items"));
+    config.sync_all();
+    const std::string party = dir.write("items/e-party_0.xml", "<data><item-0 file_name=\"a\"");
+    const std::string file = dir.xml("expedition.xml", "<level id=\"e\"/>");
+    EXPECT_EQ(unreadable_file_of([&] { ExpeditionDescriptor().load(file); }), party);
+    config.load(nullptr);
+}
+
+// The files an expedition cannot be played without: the items file of its first party and of
+// every party the expedition file describes, and the active items file it names. A missing one
+// is named when the screen that needs it asks; a later party nobody describes is not looked for.
+TEST(ExpeditionDescriptors, TheFilesAnExpeditionCannotDoWithoutAreNamedWhenMissing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> parties;  // the party items files there
+        std::string body;                  // inside the expedition's level element
+        bool active_items;                 // the active items file is named
+        std::string missing_party, missing_active_items;
+    } cases[] = {
+        {"every file there",
+         {"0", "1"},
+         "<parties><party-1><requests><request-0 item_ids=\"a\"/>"
+         "</requests></party-1></parties>",
+         false,
+         "",
+         ""},
+        {"no first party", {}, "", false, "items/e-party_0.xml", ""},
+        {"a described party without its file",
+         {"0"},
+         "<parties><party-1><requests><request-0 item_ids=\"a\"/></requests></party-1></parties>",
+         false,
+         "items/e-party_1.xml",
+         ""},
+        {"a later party nobody describes", {"0"}, "", false, "", ""},
+        {"the active items file missing", {"0"}, "", true, "", "active.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFolder dir;
+        auto& config = ostra::lark::ConfigRegistry::application();
+        config.set_string("expeditions/@items_dir", dir.path("items"));
+        config.sync_all();
+        for (const std::string& n : c.parties)
+            dir.xml("items/e-party_" + n + ".xml", "<item-0 file_name=\"a\"/>");
+        const std::string named =
+            c.active_items ? " active_items_file=\"" + dir.path("active.xml") + "\"" : "";
+        ExpeditionDescriptor expedition;
+        ASSERT_TRUE(expedition.load(
+            dir.xml("expedition.xml", "<level id=\"e\"" + named + ">" + c.body + "</level>")));
+        const auto missing_of = [](const std::function<void()>& require) -> std::string {
+            try {
+                require();
+            } catch (const MissingDataFile& missing) {
+                return missing.file();
+            }
+            return "";
+        };
+        EXPECT_EQ(missing_of([&] { expedition.require_parties(); }),
+                  c.missing_party.empty() ? "" : dir.path(c.missing_party));
+        EXPECT_EQ(missing_of([&] { expedition.require_active_items(); }),
+                  c.missing_active_items.empty() ? "" : dir.path(c.missing_active_items));
+        config.load(nullptr);
     }
 }
 

@@ -2,10 +2,13 @@
 // tutorial hand-over and the best results.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/foundation/io_stream.h"
 #include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
 #include "game/core/item_descriptor.h"
+#include "game/core/missing_data_file.h"
 #include "game/core/profiles_store.h"
 #include "game/core/respects_settings.h"
 #include "game/core/session.h"
@@ -17,6 +20,7 @@
 
 namespace core = ostra::varnwick::core;
 using core::CampaignPlayer;
+using core::MissingDataFile;
 using core::Profile;
 using core::ProfilesStore;
 using core::SingleSession;
@@ -182,6 +186,28 @@ TEST(SessionData, RefusedData) {
         ProfilesStore store(data.path("user/profiles.dat"));
         const std::string error = failure_of([&] { SingleSession session(store); });
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+// A shop whose bonus settings file is missing: the session of that shop names the file, for the
+// player to be told, where a shop without an entry says only that there is none.
+TEST(SessionLookups, AShopWithoutItsBonusSettingsFileNamesIt) {
+    varnwick_test::SessionData data;
+    std::filesystem::remove(data.path("shops/bonuses-settings-shop-0.xml"));
+    ProfilesStore store(data.path("user/profiles.dat"));
+    SingleSession session(store);
+    store.add(std::make_shared<Profile>("Anna"));
+    session.set_profile(store.profile("Anna"));
+    // The shop is opened (its shelves bought), then asked for its settings.
+    for (const std::function<void()>& ask :
+         {std::function<void()>([&] { session.set_current_shop("shop-0"); }),
+          std::function<void()>([&] { session.bonuses_settings(); })}) {
+        try {
+            ask();
+            ADD_FAILURE() << "the settings of a shop without its file";
+        } catch (const MissingDataFile& missing) {
+            EXPECT_EQ(missing.file(), data.path("shops/bonuses-settings-shop-0.xml"));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/foundation/exception.h"
 #include "base/properties/config_registry.h"
 #include "base/properties/lark_property_manager.h"
 #include "engine/graphics/Graphics.h"
@@ -615,15 +616,13 @@ TEST_F(GameScreenTest, CoffeeAnimationOverTheCustomer) {
         return found;
     };
 
-    // Without its picture the animation is an error of the frame.
+    // Without its picture the animation is an error of the frame, naming the file.
     core().game().add_action(logic::make_customer_took_bonus(customer, 2));
     try {
         frame();
         ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("Attempt to load non-existent animated coffee image"),
-                  std::string::npos)
-            << e.what();
+    } catch (const ostra::DataFileError& e) {
+        EXPECT_EQ(e.file(), "data/coffee.png") << e.what();
     }
     EXPECT_TRUE(coffee_spots().empty());
 

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "engine/graphics/MemoryImage.h"
 #include "engine/widgets/WidgetManager.h"
@@ -57,6 +60,15 @@ struct LevelScreenFixture : scene_test::SceneFixture {
         add_plain_font();
         images["data/background.png"] = scene_test::solid(width, height, 0xFF30281E);
         images["data/mark.png"] = scene_test::solid(10, 10, 0xFF40E040);
+        // The hall's graphics files, which the level reads from the data folder beside the test
+        // ("Data/"): without sprites, so that the scene holds only what the test puts there.
+        for (const std::string file :
+             {"Data/Shops-Xml/shop-0-graphics.xml", "Data/Shops-Xml/shop-1-graphics.xml",
+              "Data/Shops-Xml/shop-2-graphics.xml", "Data/Shops-Xml/shop-3-graphics.xml",
+              "Data/Levels-Xml/common-graphics.xml"}) {
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+            std::ofstream(file) << "<?xml version=\"1.0\"?>\n<data/>\n";
+        }
     }
     void TearDown() override {
         ostra::lark::set_screen_system_host(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/foundation/exception.h"
 #include "game/core/level_graphics.h"
 
 namespace ostra::varnwick::gui {
@@ -37,15 +38,31 @@ struct RecordingSink : SceneSpriteSink {
     }
 };
 
+// The file a failure names as a data file, "" for any other failure or none.
+template <class Statement>
+std::string failed_file_of(Statement&& statement) {
+    try {
+        statement();
+    } catch (const ostra::DataFileError& failure) {
+        return failure.file();
+    } catch (const std::exception&) {
+    }
+    return "";
+}
+
 TEST(SceneSprites, EntriesBecomeRenderersLastFirst) {
     RecordingSink sink;
+    // A sheet or a still picture that is not there is an error naming it.
     sink.missing = {"D/Gui/Sprites/a/missing"};
-    EXPECT_THROW(add_scene_sprites_from(kSpritesData + "sprites.xml", "D/", sink), std::runtime_error);
-
-    sink.added.clear();
-    sink.missing = {"D/Gui/Sprites/a/zero"};  // a still picture that is not there is left out
+    EXPECT_EQ(failed_file_of([&] { add_scene_sprites_from(kSpritesData + "sprites.xml", "D/", sink); }),
+              "D/Gui/Sprites/a/missing");
+    sink.missing = {"D/Gui/Sprites/a/zero"};
     core::LevelGraphics graphics;
     ASSERT_TRUE(graphics.load(kSpritesData + "sprites.xml"));
+    EXPECT_EQ(failed_file_of([&] { add_scene_sprites(graphics, "D/", sink); }), "D/Gui/Sprites/a/zero");
+
+    sink.added.clear();
+    sink.missing.clear();
     // Without the last animation, whose sheet is missing: the flat one is skipped, not divided by.
     struct WithoutLast : SceneSpriteSink {
         RecordingSink& inner;
@@ -61,6 +78,7 @@ TEST(SceneSprites, EntriesBecomeRenderersLastFirst) {
     const std::vector<std::string> expected = {
         "image D/Gui/Sprites/a/one layer 3 at 0,0",  // three numbers give (0, 0); sprite3 after a gap is
                                                      // never read
+        "image D/Gui/Sprites/a/zero layer 3 at 10,20",
         "animation D/Gui/Sprites/a/fan 4x2 layer 7 centre 5,0 speed 0",
     };
     EXPECT_EQ(sink.added, expected);
@@ -71,7 +89,10 @@ TEST(SceneSprites, ShopFileFirstThenCommon) {
     const std::string data = std::string(VARNWICK_SOURCE_DIR) + "/content/data/";
     add_scene_sprites_from(shop_graphics_file(data, "shop-0"), "D/", sink);
     add_scene_sprites_from(common_graphics_file(data), "D/", sink);
-    add_scene_sprites_from(kSpritesData + "no-such-graphics.xml", "D/", sink);  // adds nothing
+    // A graphics file that is missing is an error naming it.
+    EXPECT_EQ(
+        failed_file_of([&] { add_scene_sprites_from(kSpritesData + "no-such-graphics.xml", "D/", sink); }),
+        kSpritesData + "no-such-graphics.xml");
     ASSERT_EQ(sink.added.size(), 10u);
     EXPECT_EQ(sink.added[0], "image D/Gui/Sprites/shop-0/hanging-maps layer 8 at 300,40");
     EXPECT_EQ(sink.added[3], "image D/Gui/Sprites/shop-0/front layer 1 at 0,0");

@@ -106,7 +106,7 @@ struct Expedition : scene_test::SceneFixture {
             images[items + id] = picture(20, 20, 0xFF3060C0);
         images[items + "stone"] = picture(30, 30, 0xFF808080);
         images[items + "veil"] = picture(30, 30, 0x80FFFFFF);
-        for (const char* id : {"rope", "hook", "grapple", "stone"})
+        for (const char* id : {"rope", "hook", "grapple", "stone", "lamp"})
             images[std::string("data/Gui/Expedition-Toolbar-Items/") + id] = picture(24, 24, 0xFFC08040);
         images["data/spark.png"] = picture(3, 3, 0xFFFFFF00);
         images["data/hand.png"] = picture(10, 20, 0xFFFFFFFF);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "base/foundation/exception.h"
 #include "tests/game/scene/scene_fixture.h"
 
 namespace {
@@ -15,17 +16,20 @@ using ostra::varnwick::gui::CoinRenderer;
 
 struct CoinTest : scene_test::SceneFixture {
     // The coin's skin: speed, acceleration, stars per second of planned flight.
+    // The coin's picture: there, named by the skin and missing, or not named.
+    enum class Picture { there, missing, unnamed };
     void coin_skin(const std::string& speed, float acceleration, float stars_per_sec,
-                   bool with_image = true) {
-        if (with_image)
+                   Picture picture = Picture::there) {
+        if (picture == Picture::there)
             images["data/coin.png"] = scene_test::solid(4, 8, 0xFFFFD700, 2);
         images["data/star.png"] = scene_test::solid(2, 2, 0xFFFFFFFF);
-        load_skins(
-            "<coin-renderer speed=\"" + speed + "\" acceleration=\"" + std::to_string(acceleration) +
-            "\"><finish-position position=\"200;0\"/><coin path=\"coin.png\" n_rows=\"2\" play-time=\"0.5\"/>"
-            "<stars path=\"star.png\" num_rows=\"1\" stars_per_sec=\"" +
-            std::to_string(stars_per_sec) +
-            "\" speed_abs=\"10\" accel=\"0\" play_time=\"0.3\"/></coin-renderer>");
+        load_skins("<coin-renderer speed=\"" + speed + "\" acceleration=\"" + std::to_string(acceleration) +
+                   "\"><finish-position position=\"200;0\"/><coin " +
+                   (picture == Picture::unnamed ? "" : "path=\"coin.png\" ") +
+                   "n_rows=\"2\" play-time=\"0.5\"/>"
+                   "<stars path=\"star.png\" num_rows=\"1\" stars_per_sec=\"" +
+                   std::to_string(stars_per_sec) +
+                   "\" speed_abs=\"10\" accel=\"0\" play_time=\"0.3\"/></coin-renderer>");
     }
 };
 
@@ -92,10 +96,20 @@ TEST_F(CoinTest, StarsFollowTheRateOfThePlannedFlight) {
     }
 }
 
-TEST_F(CoinTest, WithoutAPictureItIsFinishedAtOnce) {
-    coin_skin("100", 0.0f, 0.0f, false);
+// A coin the skin gives no picture is finished at once; a picture it names that is missing is an
+// error naming the file, for the player to be told.
+TEST_F(CoinTest, WithoutAPictureItIsFinishedAtOnceAndAMissingOneIsNamed) {
+    coin_skin("100", 0.0f, 0.0f, Picture::unnamed);
     CoinRenderer coin(nullptr, {0, 0});
     EXPECT_TRUE(coin.is_finished());
+    coin_skin("100", 0.0f, 0.0f, Picture::missing);
+    try {
+        CoinRenderer missing(nullptr, {0, 0});
+        ADD_FAILURE() << "a coin without its picture";
+    } catch (const ostra::DataFileError& e) {
+        EXPECT_EQ(e.file(), "data/coin.png");
+        EXPECT_TRUE(e.missing());
+    }
 }
 
 TEST_F(CoinTest, TwoCoinsFromOneStartDiffer) {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/foundation/exception.h"
 #include "game/core/campaign_player.h"
 #include "game/core/expedition_item.h"
 #include "game/core/profile.h"
@@ -197,12 +198,12 @@ TEST_F(SpotsTest, ItemPicturesLoadFromTheirFolders) {
     EXPECT_EQ(toolbar->depth(), INT_MIN);
     EXPECT_TRUE(load_active_item_visual(vase)->mask());
     const core::ExpeditionItem missing = core::ExpeditionItem::make("jug", 0, 0, true);
+    // A missing picture is an error naming its file.
     try {
         load_toolbar_item_visual(missing);
         ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("Attempt to load non-existent item's image: jug"),
-                  std::string::npos);
+    } catch (const ostra::DataFileError& e) {
+        EXPECT_EQ(e.file(), "data/Gui/Expedition-Toolbar-Items/jug");
     }
     auto flags = ExpeditionItemProperty::create(vase);
     EXPECT_EQ(flags->is_enabled(), vase.visible());

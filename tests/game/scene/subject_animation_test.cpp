@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/foundation/exception.h"
 #include "base/properties/config_registry.h"
 #include "game/logic/customer.h"
 #include "game/scene/shop_positions_navigator.h"
@@ -116,11 +117,14 @@ TEST_F(AnimationTest, SpritesPlayTheCurrentStripOnlyAtFifteenFramesASecond) {
     sprites.set_action("move-down");
     sprites.update(0.1f);
     EXPECT_EQ(sprites.get_rect(), (IntRect{10, 0, 14, 5}));
+    // A strip whose picture is missing is an error naming the file.
     images.erase("data/chars/seller/move-left.png");
-    EXPECT_NE(animation_message_of([&] {
-                  sprites.add_action("move-left");
-              }).find("Cannot load subject's animation action root/game/subject"),
-              std::string::npos);
+    try {
+        sprites.add_action("move-left");
+        ADD_FAILURE() << "a strip without its picture";
+    } catch (const ostra::DataFileError& e) {
+        EXPECT_EQ(e.file(), "data/chars/seller/move-left.png");
+    }
 }
 
 TEST_F(AnimationTest, SellerAndAssistantsShowStandOrMoveInTheirDirection) {

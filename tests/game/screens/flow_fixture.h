@@ -4,6 +4,8 @@
 // screens that keep their handlers so that a test can answer them.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,6 +110,14 @@ public:
     // Files of the campaign's data named here are left out.
     explicit Flow(const std::vector<std::string>& left_out = {}) : campaign(left_out) {
         platform::headless::reset();
+        // The shops' graphics files the bonuses screen reads the shop's front from, without sprites.
+        for (const char* shop : {"shop-0", "shop-1"}) {
+            const std::filesystem::path file =
+                ostra::lark::Skin::data_folder() + "Shops-Xml/" + shop + "-graphics.xml";
+            if (file.has_parent_path())
+                std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file) << "<?xml version=\"1.0\"?>\n<data/>\n";
+        }
         // Every item has a small picture for its button.
         ostra::varnwick::gui::ItemPictureSource pictures;
         pictures.by_path = [](const std::string&) {

@@ -421,7 +421,7 @@ TEST_F(GameLevelTest, TheObstaclesGridsComeFromTheSkinMaps) {
                   (std::vector<GridCell>{{10, 5}, {11, 5}, {20, 5}, {21, 5}}));
     }
 
-    // A missing map and a cell size of 0 are errors that say so.
+    // A missing map and a cell size of 0 are errors that say so: the map by its file.
     struct Case {
         const char* name;
         const char* image;
@@ -429,7 +429,7 @@ TEST_F(GameLevelTest, TheObstaclesGridsComeFromTheSkinMaps) {
         const char* message;
     } cases[] = {
         {"no customers' map", "data/maps/shop-0-customers.png", "20",
-         "Attempt to load non-existent obstacles map"},
+         "(data/maps/shop-0-customers.png) does not load"},
         {"cell size 0", nullptr, "0", "game/@obstacle_cell_size"},
     };
     for (const Case& c : cases) {
