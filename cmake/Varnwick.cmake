@@ -65,11 +65,19 @@ endif()
 # its packages: checked string and memory functions, stack protection, a relocation table made
 # read-only and bound at start-up, and position-independent programs. Nothing outside the program
 # replaces its functions, so the libraries' position-independent code is optimised as the
-# program's own (inlined across their public functions).
+# program's own (inlined across their public functions). A position-independent program's own
+# addresses (some 15000 in the game's: its tables of virtual functions and of pointers) are
+# relocated at every start; where the linker can, it packs them into a bitmap of a few KB that
+# the loader reads instead of a relocation record of 24 bytes each.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong
                       -fno-semantic-interposition)
   add_link_options(-Wl,-z,relro -Wl,-z,now)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VARNWICK_LINKER_PACKS_RELOCATIONS)
+  if(VARNWICK_LINKER_PACKS_RELOCATIONS)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+  endif()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES C CXX)

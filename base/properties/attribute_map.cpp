@@ -1,6 +1,7 @@
 #include "base/properties/attribute_map.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "base/properties/text_convert.h"
 #include "base/properties/xml_parser.h"
@@ -41,14 +42,25 @@ AttributeMap::AttributeMap(const char* file_name) {
 
 bool AttributeMap::load(const char* file_name) {
     entries_.clear();
+    problem_.clear();
+    problem_line_ = 0;
     Lark::XMLParser parser;
     if (!file_name || !parser.OpenFile(file_name))
         return false;
 
     // Counters of the elements whose names end in ".", by their element path before numbering.
     std::map<std::wstring, int> counters;
+    // The elements open at the point reached, to name one left open at the end.
+    std::vector<std::wstring> open;
+    bool any_element = false;
     Lark::XMLElement element;
     while (parser.NextElement(&element)) {
+        if (element.type == Lark::ElementStart) {
+            open.push_back(element.value);
+            any_element = true;
+        } else if (element.type == Lark::ElementEnd && !open.empty()) {
+            open.pop_back();
+        }
         if (element.type == Lark::ElementStart && !element.attributes.empty()) {
             std::wstring path = element.path + L"/" + element.value;
             if (path.back() == L'.')
@@ -71,6 +83,14 @@ bool AttributeMap::load(const char* file_name) {
             }
         }
     }
+    if (parser.failed)
+        problem_ = parser.NarrowText(parser.error_text);
+    else if (!open.empty())
+        problem_ = "unexpected end of file: element '" + parser.NarrowText(open.back()) + "' is not closed";
+    else if (!any_element)
+        problem_ = "no element";
+    if (!problem_.empty())
+        problem_line_ = parser.line_number;
     return true;
 }
 

@@ -5,7 +5,8 @@
 // the root's name ("data/@version"). Elements whose names end in "." are numbered in reading
 // order with five digits from 1, restarting under every new parent ("group.00001/item.00002/@id").
 // Element texts, instructions and comments are not stored. A file that ends early keeps what
-// was read before the error.
+// was read before the error, and the same reading says what was wrong with it (problem()), so a
+// reader that refuses a damaged file reads it once.
 //
 //     ostra::lark::xml::AttributeMap map("data/levels-xml/level_001.xml");
 //     int time = map.get_int("level/settings/@level_time", 60);
@@ -27,6 +28,11 @@ public:
 
     // Empties the map and reads the file. False when the file cannot be opened.
     bool load(const char* file_name);
+    // What the last load found wrong with the file's XML, empty when it was well formed (or could
+    // not be opened): the syntax error, "unexpected end of file: element 'NAME' is not closed" or
+    // "no element"; problem_line() is the line the reading stopped at.
+    const std::string& problem() const noexcept { return problem_; }
+    int problem_line() const noexcept { return problem_line_; }
 
     bool has(const char* path) const;
     bool has(const std::string& path) const;
@@ -53,6 +59,8 @@ private:
     const ConfigAttribute* find_(const std::string& path) const;
 
     Entries entries_;
+    std::string problem_;
+    int problem_line_ = 0;
 };
 
 }  // namespace ostra::lark::xml

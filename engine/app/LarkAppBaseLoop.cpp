@@ -322,8 +322,10 @@ bool LarkAppBase::ProcessUnfixed(bool allowSleep) {
         ostra::ProfileScope sleep("LarkAppBase::ProcessUnfixed.Sleep");
         // The loop waits for its next step (or, with nothing to draw, for the next change an
         // animation announced): input that arrives meanwhile wakes it and is taken at once,
-        // before that step, the first one that can show its effect.
-        const DWORD step = static_cast<DWORD>(std::max(1.0, 1000.0 / mRefreshRate - mAccumulated));
+        // before that step, the first one that can show its effect. The wait is rounded up to
+        // the clock's whole milliseconds, so that one wait reaches the step (16.7 ms cut to 16
+        // would need a second wait of 1 ms, and its own pass, at every frame).
+        const DWORD step = static_cast<DWORD>(std::max(1.0, std::ceil(1000.0 / mRefreshRate - mAccumulated)));
         SleepUntilStep(std::max(step, IdleSleep()));
     } else {
         ostra::ProfileScope scope("LarkAppBase::ProcessUnfixed");

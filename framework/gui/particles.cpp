@@ -102,7 +102,7 @@ void ParticleEmitter::update(float dt) {
 }
 
 void ParticleEmitter::step_(float dt) {
-    if (age_ >= 0) {
+    if (age_ >= 0 && !held_) {
         age_ += dt;
         if (age_ >= info_.lifetime)
             age_ = -2;
@@ -136,7 +136,7 @@ void ParticleEmitter::step_(float dt) {
             bounds_.add(p.x, p.y);
         ++i;
     }
-    if (age_ != -2.0f) {
+    if (age_ != -2.0f && !held_) {
         const float n = dt * static_cast<float>(info_.emission) + residue_;
         const int count = static_cast<int>(n);
         residue_ = n - static_cast<float>(count);

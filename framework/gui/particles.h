@@ -60,6 +60,11 @@ public:
     bool is_additive() const noexcept { return additive_; }
     void set_draw_offset(float x, float y) noexcept { offset_x_ = x, offset_y_ = y; }
     void set_tracking(bool on) noexcept { tracking_ = on; }
+    // While held the emitter spawns nothing and its lifetime stands still; its particles live on
+    // and it stays in its system however long it is held (a trail that follows the pointer only
+    // while the pointer moves).
+    void hold_emission(bool held) noexcept { held_ = held; }
+    bool emission_held() const noexcept { return held_; }
     // The box of the particles' positions while tracking, made afresh at every step; empty when
     // there is none.
     const BoundingBox& bounds() const noexcept { return bounds_; }
@@ -83,6 +88,7 @@ private:
     int count_ = 0;
     BoundingBox bounds_;
     bool tracking_ = false;
+    bool held_ = false;
     std::array<Particle, kMaxParticles> particles_;
 };
 

@@ -17,6 +17,9 @@ constexpr int kKeyControl = 17;
 constexpr int kKeyF10 = 121;
 constexpr int kKeyF11 = 122;
 const std::string kCursorEffect = "root/particles/cursor";
+// Seconds the cursor's trail goes on emitting after the pointer's last move: longer than the
+// pause between two motion reports of a pointer moved slowly, so that its trail stays whole.
+constexpr float kTrailLinger = 0.1f;
 const std::string kDummyBonusPath = "root/dummy-bonus";
 
 template <class T>
@@ -31,6 +34,14 @@ const T* event_as(const ostra::lark::events::Event& event) {
 struct CursorControl::Impl {
     ostra::lark::ParticleSystem particles{0.0f};
     ostra::lark::ParticleEmitter* emitter = nullptr;
+    ostra::lark::Point at{};
+    // Seconds since the pointer last moved; the trail emits while it is below kTrailLinger.
+    float still = kTrailLinger;
+
+    // The system drops emitters that have died; a dropped one is not touched again.
+    ostra::lark::ParticleEmitter* live_emitter() {
+        return emitter && particles.find_emitter(emitter) >= 0 ? emitter : nullptr;
+    }
 };
 
 CursorControl::CursorControl() : impl_(new Impl) {
@@ -38,8 +49,11 @@ CursorControl::CursorControl() : impl_(new Impl) {
     ostra::lark::ParticleSystem& particles = impl_->particles;
     const int before = particles.emitter_count();
     particles.start_effect(kCursorEffect);
-    if (particles.emitter_count() > before)
+    if (particles.emitter_count() > before) {
         impl_->emitter = particles.emitter(particles.emitter_count() - 1);
+        // The trail waits for the pointer to move.
+        impl_->emitter->hold_emission(true);
+    }
 }
 
 CursorControl::~CursorControl() = default;
@@ -61,12 +75,24 @@ void CursorControl::on_draw(Lark::Graphics* g) {
 void CursorControl::update(float dt) {
     if (impl_->particles.update(dt))
         mark_dirty();
+    // A pointer that rests leaves no trail: once its last sparkles are gone nothing changes,
+    // and a screen that stands still is not drawn again.
+    impl_->still += dt;
+    if (ostra::lark::ParticleEmitter* emitter = impl_->live_emitter();
+        emitter && impl_->still >= kTrailLinger)
+        emitter->hold_emission(true);
 }
 
 void CursorControl::set_position(const ostra::lark::Point& p) {
-    // The system drops emitters that have died; a dropped one is not touched again.
-    if (impl_->emitter && impl_->particles.find_emitter(impl_->emitter) >= 0)
-        impl_->emitter->set_position(static_cast<float>(p.x), static_cast<float>(p.y), false);
+    ostra::lark::ParticleEmitter* emitter = impl_->live_emitter();
+    if (!emitter)
+        return;
+    emitter->set_position(static_cast<float>(p.x), static_cast<float>(p.y), false);
+    if (p.x != impl_->at.x || p.y != impl_->at.y) {
+        impl_->at = p;
+        impl_->still = 0;
+        emitter->hold_emission(false);
+    }
 }
 
 ostra::lark::ParticleSystem& CursorControl::particles() {

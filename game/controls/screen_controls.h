@@ -41,9 +41,11 @@ public:
     ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override;
     void on_draw(Lark::Graphics* g) override;
 
-    // Advances the particles and asks for a redraw while they play.
+    // Advances the particles and asks for a redraw while they play. The trail is emitted while
+    // the pointer moves and a moment after its last move, so a resting pointer's sparkles die out.
     void update(float dt);
-    // Moves the cursor's emitter (its live particles stay) while the system still holds it.
+    // Moves the cursor's emitter (its live particles stay) while the system still holds it; a
+    // move to another point starts the trail again.
     void set_position(const ostra::lark::Point& p);
     ostra::lark::ParticleSystem& particles();
 

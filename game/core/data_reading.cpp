@@ -3,41 +3,11 @@
 #include <filesystem>
 
 #include "base/foundation/exception.h"
-#include "base/properties/xml_parser.h"
 #include "platform/files.h"
 
 namespace ostra::varnwick::core::data {
 
 namespace {
-
-// The map is built by a lenient reader that keeps what it read before a syntax error; this pass
-// tells a complete file from a broken one.
-void check_well_formed(const std::string& file) {
-    Lark::XMLParser parser;
-    if (!parser.OpenFile(file))
-        return;
-    Lark::XMLElement element;
-    std::vector<std::wstring> open;
-    bool any_element = false;
-    while (parser.NextElement(&element)) {
-        if (element.type == Lark::ElementStart) {
-            open.push_back(element.value);
-            any_element = true;
-        } else if (element.type == Lark::ElementEnd && !open.empty()) {
-            open.pop_back();
-        }
-    }
-    std::string problem;
-    if (parser.failed)
-        problem = parser.NarrowText(parser.error_text);
-    else if (!open.empty())
-        problem = "unexpected end of file: element '" + parser.NarrowText(open.back()) + "' is not closed";
-    else if (!any_element)
-        problem = "no element";
-    if (!problem.empty())
-        throw_data_file_error(
-            OSTRA_HERE, file + ": line " + std::to_string(parser.line_number) + ": " + problem, file, false);
-}
 
 template <class T, class Convert>
 T converted(const AttributeMap& map, const std::string& path, T default_value, Convert convert) {
@@ -61,7 +31,11 @@ bool open_map(AttributeMap& map, const std::string& file) {
         return false;
     if (!map.load(file.c_str()))
         return false;
-    check_well_formed(file);
+    // The map keeps what it read before a syntax error; the same reading tells a complete file
+    // from a broken one.
+    if (!map.problem().empty())
+        throw_data_file_error(
+            OSTRA_HERE, file + ": line " + std::to_string(map.problem_line()) + ": " + map.problem(), file, false);
     return true;
 }
 

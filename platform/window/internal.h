@@ -75,7 +75,10 @@ struct WindowState {
     std::map<HWND, std::shared_ptr<Window>> windows;
     std::deque<MSG> queue;
     std::deque<InputEvent> raw_input;  // from the driver, not yet translated (main thread)
-    IconImage icon;                    // every top-level window's icon; none while empty
+    // The back-end's last wait for input ended finding none: the look at the messages that
+    // follows it need not ask the back-end again (main thread).
+    bool input_just_asked = false;
+    IconImage icon;  // every top-level window's icon; none while empty
 
     bool quit = false;
     int quit_code = 0;

@@ -95,6 +95,8 @@ void scale_frame(const ScaledView& view, const FrameView& frame, const RECT& cli
     auto* base = reinterpret_cast<unsigned char*>(pixels);
     const auto* source_base = reinterpret_cast<const unsigned char*>(frame.pixels);
     const std::size_t row_bytes = columns.size() * 4;
+    // A picture as wide as the client area shows the frame's columns side by side: a row is one copy.
+    const bool own_columns = width_of(view.drawn) == view.client_width;
     int last_source_row = -1;
     const std::uint32_t* last_row = nullptr;
     for (LONG y = area.top; y < area.bottom; ++y) {
@@ -108,8 +110,11 @@ void scale_frame(const ScaledView& view, const FrameView& frame, const RECT& cli
         }
         const auto* source = reinterpret_cast<const std::uint32_t*>(
             source_base + static_cast<std::ptrdiff_t>(source_row) * frame.pitch);
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            row[i] = source[columns[i]];
+        if (own_columns)
+            std::memcpy(row, source + columns.front(), row_bytes);
+        else
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                row[i] = source[columns[i]];
         last_source_row = source_row;
         last_row = row;
     }

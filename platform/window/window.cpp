@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 #include "platform/driver_choice.h"
 #include "platform/headless.h"
@@ -159,7 +160,9 @@ bool peek(LPMSG msg, HWND filter, UINT first, UINT last, UINT remove, bool ask_i
         return false;
     }
     auto& s = window_state();
-    if (ask_input)
+    // A wait that has just found the window system quiet answers for the first look after it;
+    // input that comes in between is taken at the next look.
+    if (ask_input && !std::exchange(s.input_just_asked, false))
         pump_input();
     platform::detail::poll_notify_socket();
     const DWORD now = GetTickCount();
@@ -1396,6 +1399,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
         if (waited == platform::detail::WindowDriver::Waited::never && !platform::sleep_unless_stopped(left))
             return WAIT_TIMEOUT;
         ask_input = waited == platform::detail::WindowDriver::Waited::input;
+        window_state().input_just_asked = waited == platform::detail::WindowDriver::Waited::timeout;
     }
 }
 

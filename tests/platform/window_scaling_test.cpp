@@ -101,7 +101,10 @@ TEST(WindowScaling, AFramePartIsDrawnToExactlyThePixelsThatShowIt) {
     const platform::FrameView view_of_frame{frame.data(), kClientWidth, kClientHeight, kClientWidth * 4};
     const RECT parts[] = {{0, 0, 7, 5}, {2, 1, 5, 4},   {6, 4, 7, 5},
                           {0, 3, 3, 5}, {-3, -3, 2, 2}, {3, 3, 3, 3}};
-    const struct { int width, height; } windows[] = {{14, 10}, {23, 11}, {9, 20}, {7, 5}, {10, 7}};
+    // Scaled up with and without bars, the client's own size, and that size between bars.
+    const struct {
+        int width, height;
+    } windows[] = {{14, 10}, {23, 11}, {9, 20}, {7, 5}, {10, 7}, {12, 5}, {7, 9}};
     constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
     for (const auto& w : windows)
         for (const RECT& part : parts) {

@@ -756,6 +756,30 @@ TEST_F(WindowTest, AWaitForMessagesAsksTheBackEndAgainOnlyWhenItsSleepFoundInput
     EXPECT_EQ(input_seen().size(), 1u);
 }
 
+// The look at the messages right after a wait that found the window system quiet does not ask it
+// again (the wait has just done so); input that comes in between is taken at the next look.
+TEST_F(WindowTest, TheLookAfterAQuietWaitDoesNotAskTheBackEndAgain) {
+    MSG msg;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first quiet wait" : "a second one");
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT & ~QS_TIMER), WAIT_TIMEOUT);
+        const std::uint64_t before = hl::input_polls();
+        hl::mouse_move(window_, 3 + round, 4);  // just after the wait found nothing
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+        EXPECT_EQ(hl::input_polls(), before) << "the look after a quiet wait asked the back-end again";
+        pump();
+        EXPECT_GT(hl::input_polls(), before) << "the next looks ask it as before";
+        EXPECT_EQ(input_seen().size(), static_cast<std::size_t>(round + 1)) << "the move is taken then";
+    }
+    // A wait that found input leaves the next look its own question.
+    hl::mouse_move(window_, 9, 9);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT & ~QS_TIMER), WAIT_OBJECT_0);
+    const std::uint64_t before = hl::input_polls();
+    pump();
+    EXPECT_GT(hl::input_polls(), before);
+    EXPECT_EQ(input_seen().size(), 3u);
+}
+
 TEST_F(WindowTest, QuitComesAfterQueuedMessagesAndEndsGetMessage) {
     PostMessageW(window_, WM_USER, 1, 2);
     PostQuitMessage(3);

@@ -11,8 +11,11 @@ namespace platform::detail {
 
 namespace {
 
-// About 11.6 ms per callback: small enough that a buffer's status follows its sound closely.
-constexpr Uint16 kCallbackFrames = 512;
+// About 23 ms per callback: the audio thread wakes some 43 times a second, and a sound started
+// by a click is mixed at the next callback, within 23 ms, and heard once the device has played
+// what it holds before it (one more callback's worth where SDL keeps a second buffer); a
+// buffer's status follows its sound within one callback.
+constexpr Uint16 kCallbackFrames = 1024;
 
 class SdlSoundDriver final : public SoundDriver {
 public:

@@ -230,6 +230,7 @@ void reset_window() {
         w.queue.clear();
         w.raw_input.clear();
     }
+    w.input_just_asked = false;
     w.quit = false;
     w.quit_code = 0;
     w.icon = {};

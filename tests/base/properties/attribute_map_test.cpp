@@ -99,6 +99,45 @@ TEST(AttributeMap, TypedGettersConvertOrFallBack) {
     EXPECT_TRUE(attributes.empty());
 }
 
+// The reading that fills the map also says what is wrong with a damaged file, where it stopped,
+// and keeps what came before; a well-formed file, or one read after a damaged one, has no problem.
+TEST(AttributeMap, TheReadingSaysWhatIsWrongWithADamagedFile) {
+    test_support::TempFolder scratch;
+    const struct {
+        const char* xml;
+        const char* problem;  // the start of the problem's text; "" none
+        int line;
+        const char* kept;  // an entry read before the damage
+    } cases[] = {
+        {"<data>\n<item id=\"a\"/>\n</data>\n", "", 0, "item/@id"},
+        {"<data>\n<item id=\"a\" tags=\"x\"/>\n", "unexpected end of file: element 'data' is not closed", 3,
+         "item/@tags"},
+        {"<data>\n<item id=\"a\"/>\n<box><in x=\"1\"/>",
+         "unexpected end of file: element 'box' is not closed", 3, "box/in/@x"},
+        {"<data>\n<item id=\"a\"/>\n<item id=\"b></data>", "", 3, "item/@id"},
+        {"<data><item a=\"1\"></data>", "", 1, "item/@a"},
+        {"", "no element", 1, nullptr},
+        {"<!-- only a comment -->\n", "no element", 2, nullptr},
+    };
+    AttributeMap map;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ASSERT_TRUE(map.load(scratch.write("data.xml", c.xml).c_str()));
+        if (c.line == 0) {
+            EXPECT_EQ(map.problem(), "");
+            EXPECT_EQ(map.problem_line(), 0);
+        } else {
+            EXPECT_NE(map.problem(), "");
+            EXPECT_EQ(map.problem().rfind(c.problem, 0), 0u) << map.problem();
+            EXPECT_EQ(map.problem_line(), c.line);
+        }
+        if (c.kept)
+            EXPECT_TRUE(map.has(c.kept));
+    }
+    EXPECT_FALSE(map.load(scratch.path("missing.xml").c_str()));
+    EXPECT_EQ(map.problem(), "") << "a file that cannot be opened is not a damaged one";
+}
+
 TEST(AttributeMap, MissingFileLeavesTheMapEmpty) {
     test_support::TempFolder scratch;
     AttributeMap map(scratch.write("t.xml", "<r><a x=\"1\"/></r>").c_str());

@@ -757,6 +757,34 @@ TEST_F(AppTest, FullScreenKeepsTheGamesShapeWithBlackBarsAndMapsClicksBack) {
 // After a step with nothing to draw, the variable-step loop sleeps until the next change an
 // animation announced, at most kIdleLimitMs; with something to draw, or idle sleeping off, it
 // sleeps only up to its next step (10 ms at 100 Hz).
+// The variable-step loop reaches its next step with one wait, also where the display's frame
+// period is no whole number of milliseconds: the wait is rounded up, and the pass after it runs
+// the step instead of waiting the rest.
+TEST_F(AppTest, OneWaitReachesTheNextStepAtEveryRefreshRate) {
+    LoopApp app;
+    open_small_window(app, L"VarnwickWaitTest");
+    ASSERT_TRUE(app.IsInitialised());
+    app.mVariableStep = true;
+    const struct {
+        int rate;
+        DWORD slept;
+    } cases[] = {{60, 17}, {75, 14}, {100, 10}, {144, 7}, {1000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        app.mRefreshRate = c.rate;
+        app.ResetTimeBase();
+        const DWORD before = timeGetTime();
+        const int steps = app.steps;
+        app.ProcessUnfixed(true);
+        EXPECT_EQ(timeGetTime() - before, c.slept);
+        EXPECT_EQ(app.steps, steps) << "the wait ran no step";
+        app.ProcessUnfixed(true);
+        EXPECT_EQ(timeGetTime() - before, c.slept) << "a second wait";
+        EXPECT_EQ(app.steps, steps + 1) << "the pass after the wait runs the step";
+        EXPECT_EQ(app.lengths.back(), static_cast<int>(c.slept));
+    }
+}
+
 TEST_F(AppTest, WithNothingToDrawTheLoopSleepsUntilTheNextAnnouncedChange) {
     LoopApp app;
     open_small_window(app, L"VarnwickIdleTest");

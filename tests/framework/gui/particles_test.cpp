@@ -1,5 +1,5 @@
-// The particle system: fixed steps on the simulation clock, emission residue, timed emitters, the
-// emitter table's limit, and the definition file reader.
+// The particle system: fixed steps on the simulation clock, emission residue, timed and held
+// emitters, the emitter table's limit, and the definition file reader.
 #include "framework/gui/particles.h"
 
 #include <unistd.h>
@@ -72,6 +72,34 @@ TEST(ParticleSystemTest, TimedEmitterStopsAfterItsLifetimeAndGoesWithItsLastPart
     for (int step = 0; step < 5; ++step)
         system.update(0.01f);
     EXPECT_FALSE(system.has_emitters());
+}
+
+// A held emitter spawns nothing and its lifetime stands still, however long it is held; its
+// particles live on, it stays in its system with none left, and let go it goes on where it stopped.
+TEST(ParticleSystemTest, AHeldEmitterSpawnsNothingAndStaysUntilLetGo) {
+    const struct {
+        const char* what;
+        float lifetime;
+    } cases[] = {{"endless", -1}, {"timed", 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParticleSystem system(0);
+        ParticleEmitter* e = system.add_emitter(info(100, c.lifetime, 0.05f), 0, 0);
+        for (int step = 0; step < 10; ++step)
+            system.update(0.01f);
+        EXPECT_GT(e->particle_count(), 0);
+        const float age = e->age();
+        e->hold_emission(true);
+        EXPECT_TRUE(e->emission_held());
+        for (int step = 0; step < 200; ++step)
+            system.update(0.01f);
+        ASSERT_EQ(system.find_emitter(e), 0) << "a held emitter stays in its system";
+        EXPECT_EQ(e->particle_count(), 0) << "its particles lived their life";
+        EXPECT_EQ(e->age(), age) << "its lifetime stood still";
+        e->hold_emission(false);
+        system.update(0.01f);
+        EXPECT_EQ(e->particle_count(), 1) << "let go, it spawns again";
+    }
 }
 
 TEST(ParticleSystemTest, TheTableHoldsAHundredEmitters) {

@@ -1,10 +1,13 @@
 // Headless runs of the game in a fixture folder: start to the main menu, the first player, the
-// options, the best results and the exit, the error notice, and where the sound cache lies.
+// options, the best results and the exit, the error notice, where the sound cache lies, and the
+// menu drawn only while something on it moves.
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <numeric>
 #include "base/properties/config_registry.h"
 #include "base/properties/properties.h"
 #include "base/properties/property_manager.h"
@@ -204,6 +207,55 @@ TEST_F(GameFlow, PlayOpensTheTablesCampaignAndSaysSoWhenItHasNone) {
             EXPECT_NE(app_->last_error().find("The screen table has no campaign screen"), std::string::npos)
                 << app_->last_error();
         }
+    }
+}
+
+// The main menu is drawn while something on it moves and not again while nothing does: the
+// pointer's sparkles follow it while it moves (a frame every step) and a moment after, and die
+// out while it rests; then the menu stands still, however long, until the pointer moves again.
+TEST_F(GameFlow, TheMainMenuIsDrawnOnlyWhileItsSparklesMove) {
+    start(app_config(), gui::application_screen_table(), [](GameFolder& game) {
+        // The pointer's sparkles of the sample game.
+        std::string skin = kCommonSkin;
+        skin.insert(skin.find("<root>") + 6,
+                    "\n  <particles><cursor path=\"images/particles/sparkle\" "
+                    "psi=\"particles/cursor_sparkle.psi\"/></particles>");
+        game.folder().write("program/data/common_skin.xml", skin);
+        std::filesystem::create_directory_symlink(
+            std::string(VARNWICK_SOURCE_DIR) + "/content/data/particles",
+            game.folder() / "program/data/particles");
+    });
+    ASSERT_EQ(run("steps 40\nclick 300 265\ntype Zed\nkey 13\nsteps 10\ntop\n"),
+              "top MainMenuScreen\nthe script ended while the game runs\n");
+    // The frames presented at each of `count` steps, each the script line `step` makes (a move
+    // makes its own step).
+    const auto frames = [&](int count, const std::function<std::string(int)>& step) {
+        std::vector<int> drawn;
+        for (int i = 0; i < count; ++i) {
+            const int before = app_->GetDrawCount();
+            run(step(i));
+            drawn.push_back(app_->GetDrawCount() - before);
+        }
+        return drawn;
+    };
+    const auto rest = [](int) { return std::string("steps 1\n"); };
+    const auto move = [](int i) {
+        return "move " + std::to_string(100 + 7 * i) + " " + std::to_string(300 + 3 * i) + "\n";
+    };
+    const auto total = [](const std::vector<int>& drawn, std::size_t from) {
+        return std::accumulate(drawn.begin() + static_cast<std::ptrdiff_t>(from), drawn.end(), 0);
+    };
+    // The menu has come up (its fade from the dialog's picture is over): it stands still.
+    run("steps 200\n");
+    EXPECT_EQ(total(frames(100, rest), 0), 0) << "frames of a menu where nothing moves";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first moves" : "moves again");
+        // Moving, a frame every step; the trail goes on a moment after the last move.
+        EXPECT_EQ(frames(20, move), std::vector<int>(20, 1)) << "a frame every step while the pointer moves";
+        EXPECT_EQ(frames(5, rest), std::vector<int>(5, 1)) << "the sparkles move on just after the last move";
+        // They die out within a second (50 steps of 0.02 s); from then on nothing is drawn.
+        const std::vector<int> resting = frames(150, rest);
+        EXPECT_EQ(total(resting, 50), 0) << "frames while the pointer rests, after its sparkles died out";
     }
 }
 
