@@ -34,8 +34,9 @@ bool open_map(AttributeMap& map, const std::string& file) {
     // The map keeps what it read before a syntax error; the same reading tells a complete file
     // from a broken one.
     if (!map.problem().empty())
-        throw_data_file_error(
-            OSTRA_HERE, file + ": line " + std::to_string(map.problem_line()) + ": " + map.problem(), file, false);
+        throw_data_file_error(OSTRA_HERE,
+                              file + ": line " + std::to_string(map.problem_line()) + ": " + map.problem(),
+                              file, false);
     return true;
 }
 
