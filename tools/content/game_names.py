@@ -39,3 +39,11 @@ TUTORIAL_ACTIONS = [
     "tips-money-appeared", "assistant-cannot-take-item", "active-item-took",
     "adrenalin-device-appeared", "customer-mood-worsened",
 ]
+# The actions the working day posts, whose hints show over the day while it waits under them.
+LEVEL_TUTORIAL_ACTIONS = [
+    "customer-appeared", "customer-parking", "order-activated", "customer-start-operate",
+    "assistant-reached-first-item", "assistant-reached-second-item", "customer-make-payment",
+    "seller-reached-payment", "customer-left-dissatisfied", "customer-left-satisfied",
+    "mission-over-by-time", "tips-money-appeared", "assistant-cannot-take-item",
+    "adrenalin-device-appeared", "customer-mood-worsened",
+]
