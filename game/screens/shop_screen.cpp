@@ -36,6 +36,8 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr char kRoot[] = "root/shop";
+// The system balloon that says where the player's goods stand.
+constexpr char kGoodsOnTheFloorShelf[] = "goods-stand-on-the-floor-shelf";
 
 std::string at(const std::string& relative) {
     return std::string(kRoot) + relative;
@@ -292,6 +294,12 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     d.ranger->set_drag_enabled(1);
     d.ranger->set_item_clicked_handler(
         [this](const std::shared_ptr<logic::Item>& item) { impl_->show_floor_item_info(*item); });
+    // Goods let go of above the floor shelf (on the wall's shelves, where the goods for sale
+    // stand) stay at its edge: a notice says where the player's goods go.
+    d.ranger->set_dropped_outside_handler([this](const std::shared_ptr<logic::Item>&) {
+        if (impl_->context.show_system_balloon)
+            impl_->context.show_system_balloon(kGoodsOnTheFloorShelf);
+    });
     // A floor item's description goes with the pointer.
     d.ranger->set_item_hover_handler([this](const std::shared_ptr<logic::Item>&, bool entered) {
         if (!entered)
