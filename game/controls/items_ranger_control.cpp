@@ -39,6 +39,7 @@ struct ItemsRangerControl::Impl {
     int placed_count = 0;
     std::function<void(const std::shared_ptr<logic::Item>&)> click;
     std::function<void(const std::shared_ptr<logic::Item>&, bool)> hover;
+    std::function<void(const std::shared_ptr<logic::Item>&)> dropped_outside;
     int dead_zone = 0;
 
     RangerItemVisual* visual_of(const logic::Item& item) {
@@ -165,13 +166,16 @@ ostra::lark::EventHandled ItemsRangerControl::handle_event(const ostra::lark::ev
             return false;
         d.pressed = 0;
         d.grabbed.reset();
+        const bool inside = hit_test(release->position());
         if (!d.dragging) {
             if (d.hovered && d.click)
                 d.click(d.hovered);
         } else {
             d.dragging = 0;
+            if (!inside && d.hovered && d.dropped_outside)
+                d.dropped_outside(d.hovered);
         }
-        return hit_test(release->position());
+        return inside;
     }
     if (auto* position = as<ostra::lark::PositionEvent>(event))
         return d.on_position(*position);
@@ -213,6 +217,11 @@ void ItemsRangerControl::set_item_clicked_handler(
 void ItemsRangerControl::set_item_hover_handler(
     std::function<void(const std::shared_ptr<logic::Item>&, bool)> handler) {
     impl_->hover = std::move(handler);
+}
+
+void ItemsRangerControl::set_dropped_outside_handler(
+    std::function<void(const std::shared_ptr<logic::Item>&)> handler) {
+    impl_->dropped_outside = std::move(handler);
 }
 
 LinearRanger& ItemsRangerControl::ranger() {

@@ -54,6 +54,9 @@ public:
     void reset_press();
     void set_item_clicked_handler(std::function<void(const std::shared_ptr<logic::Item>&)> handler);
     void set_item_hover_handler(std::function<void(const std::shared_ptr<logic::Item>&, bool)> handler);
+    // The player let go of a dragged item with the pointer off the control's rectangle, where the
+    // item cannot stand (it stopped at the rectangle's edge): the owner tells the player why.
+    void set_dropped_outside_handler(std::function<void(const std::shared_ptr<logic::Item>&)> handler);
 
     LinearRanger& ranger();
     const std::shared_ptr<logic::Item>& hovered_item() const;

@@ -139,6 +139,10 @@ struct TradeDesk::Impl {
         const std::shared_ptr<logic::Customer> customer = slot_at(i).logic_slot()->customer();
         if (customer && customer->state() == logic::kCustomerWalkingToDesk)
             make_open_order_button(i);
+        else
+            // Nobody took the place (the desktop refused it): its button stays, or the place
+            // could never be given again.
+            show(parking_buttons.at(i));
     }
 
     // The place's open-order button, made once per customer served there.

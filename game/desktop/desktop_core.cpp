@@ -175,6 +175,7 @@ void DesktopView::finish_operate(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::show_payment(unsigned, const logic::Payment&) {}
 void DesktopView::payment_collected(unsigned) {}
 void DesktopView::set_selected_customer(const std::shared_ptr<logic::Customer>&) {}
+void DesktopView::customer_chosen(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::set_active_assistant(const std::shared_ptr<logic::Assistant>&) {}
 void DesktopView::set_recycle_bin_enabled(bool) {}
 void DesktopView::customer_placed(const std::shared_ptr<logic::Customer>&, unsigned) {}
@@ -182,6 +183,7 @@ void DesktopView::customer_seated(const std::shared_ptr<logic::Customer>&, int) 
 void DesktopView::customer_took_coffee(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::customer_mood_improved(const std::shared_ptr<logic::Customer>&) {}
 void DesktopView::item_hovered(const std::shared_ptr<logic::Item>&, bool) {}
+void DesktopView::item_not_ordered(const std::shared_ptr<logic::Item>&) {}
 void DesktopView::day_closed(DayResult) {}
 std::optional<IntRect> DesktopView::subject_rect(const logic::Subject&) {
     return std::nullopt;
@@ -579,6 +581,26 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         }
         if (active_customer == customer)
             set_active_customer(next_waiting_customer(customer));
+    }
+
+    // True when some customer at the counter has an open order that still wants something and
+    // the item fits none of those wants; false without such an order (the player may fetch
+    // goods ahead of the orders).
+    bool fits_no_open_order(const logic::Item& item) {
+        bool open = false;
+        for (const CustomerPtr& customer : game.waves_manager().present_customers()) {
+            if (!customer || customer->state() != logic::kCustomerAtDesk)
+                continue;
+            const logic::CustomerOrder order = customer->order();
+            for (auto r = order.requests_begin(); r != order.requests_end(); ++r) {
+                if (r->satisfied())
+                    continue;
+                open = true;
+                if (item.matches(r->tags()))
+                    return false;
+            }
+        }
+        return open;
     }
 
     // The first waiting customer with a view from the given one to the end of the arrival
@@ -987,7 +1009,10 @@ bool DesktopCore::on_select_press(IntPoint point) {
     // takes the click, so that the customer nearest to leaving can always be chosen.
     for (const auto& customer : customers_in(logic::kCustomerWaiting, d.settings.max_slots_number)) {
         if (hit(*customer)) {
+            // Chosen already or not, the click is answered where the player looks and heard.
             d.set_active_customer(customer);
+            d.view.customer_chosen(customer);
+            d.view.play_sound("root/game/sounds/customer-selected");
             return true;
         }
     }
@@ -1096,8 +1121,11 @@ void DesktopCore::on_parking_clicked(unsigned slot) {
         slot >= d.game.slots_manager().slots_number())
         return;
     const auto logic_slot = d.game.slots_manager().slot(slot);
-    // A slot still taken by a customer or a payment is not given to another customer.
-    if (logic_slot->payment_pending() || logic_slot->customer())
+    // A slot still taken by a customer or a payment is not given to another customer; one who
+    // walks out (served and paid, or out of patience) no longer takes it, though the slot knows
+    // it until it is gone.
+    const CustomerPtr holder = logic_slot->customer();
+    if (logic_slot->payment_pending() || (holder && holder->state() < logic::kCustomerLeaving))
         return;
     d.free_customer_place(customer);
     d.game.slots_manager().assign(logic_slot, customer);
@@ -1151,6 +1179,12 @@ void DesktopCore::on_item_selected(const std::shared_ptr<logic::Item>& item) {
     mover->move_to(truncated(item->position()), true,
                    [&d, weak, weak_item] { d.on_assistant_reached_item(weak, weak_item); });
     d.view.play_sound("root/game/sounds/item-selected");
+    // Goods no open order asks for are still fetched (for an order still to come), but the
+    // player hears and reads that the customers at the counter did not ask for them.
+    if (d.fits_no_open_order(*item)) {
+        d.view.item_not_ordered(item);
+        d.view.play_sound("root/game/sounds/goods-not-ordered");
+    }
 }
 
 void DesktopCore::on_item_hover(const std::shared_ptr<logic::Item>& item, bool entered) {

@@ -128,6 +128,9 @@ public:
     virtual void show_payment(unsigned slot, const logic::Payment& payment);
     virtual void payment_collected(unsigned slot);
     virtual void set_selected_customer(const std::shared_ptr<logic::Customer>& customer);
+    // The player's click chose a waiting customer (also the one chosen already): its indicator
+    // answers the click.
+    virtual void customer_chosen(const std::shared_ptr<logic::Customer>& customer);
     virtual void set_active_assistant(const std::shared_ptr<logic::Assistant>& assistant);
     virtual void set_recycle_bin_enabled(bool enabled);
     // A customer got a place (0-5) and its view, or lost its view.
@@ -136,6 +139,9 @@ public:
     // The pointer entered (true) or left an item of the shop floor: the interface shows or
     // clears its description and the trade slots highlight it.
     virtual void item_hovered(const std::shared_ptr<logic::Item>& item, bool entered);
+    // The player sent the assistant for goods that no open order asks for: a word rises from
+    // them.
+    virtual void item_not_ordered(const std::shared_ptr<logic::Item>& item);
     // The coffee animation over a customer.
     virtual void customer_took_coffee(const std::shared_ptr<logic::Customer>& customer);
     // The customer's mood grew: a "+" smile rises over them.

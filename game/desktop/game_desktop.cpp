@@ -53,6 +53,8 @@ constexpr int kCustomerLayer = 30;
 constexpr int kCoffeeLayer = 300;
 constexpr int kStandInWidth = 40;
 constexpr int kStandInHeight = 80;
+// How far at least the word over goods no order asks for rises.
+constexpr int kNotOrderedRise = 60;
 
 ostra::lark::Skin* common_skin() {
     return ostra::lark::Skin::common_skin();
@@ -340,6 +342,10 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
             active_customer->set_target(c);
         controls->set_selected_customer(c);
     }
+    void customer_chosen(const std::shared_ptr<logic::Customer>&) override {
+        if (active_customer)
+            active_customer->pulse();
+    }
     void set_active_assistant(const std::shared_ptr<logic::Assistant>& a) override {
         if (active_assistant)
             active_assistant->set_target(a);
@@ -370,6 +376,19 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
     }
     // Beside the item's picture as the floor shows it (else beside its place): its description,
     // with what the interface's price is and what a customer pays for the item.
+    void item_not_ordered(const std::shared_ptr<logic::Item>& item) override {
+        if (!messages || !item)
+            return;
+        // From the top of the goods' picture up by its own height and a half.
+        IntPoint from{static_cast<int>(item->position().x), static_cast<int>(item->position().y)};
+        int rise = kNotOrderedRise;
+        if (const std::optional<IntRect> shown = controls->shown_item(*item)) {
+            const ostra::lark::Point origin = owner.get_absolute_position();
+            from = {shown->left - origin.x + shown->width() / 2, shown->top - origin.y};
+            rise = std::max(rise, shown->height() * 3 / 2);
+        }
+        messages->show_message_at("root/game/messages/goods-not-ordered", from, {from.x, from.y - rise});
+    }
     void show_item_tooltip(const logic::Item& item) {
         ostra::lark::Point at{static_cast<int>(item.position().x), static_cast<int>(item.position().y)};
         ostra::lark::Size size{0, 0};

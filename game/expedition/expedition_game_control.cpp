@@ -517,6 +517,9 @@ struct ExpeditionGameControl::Impl {
             std::wstring label = detail::skin_formatted_text(
                 request_path(index),
                 {{L"%number%", detail::decimal(static_cast<long long>(remaining[index].size()))}});
+            // A line that names its items one by one loses each name as its item is found.
+            if (const core::ExpeditionRequest* record = request_record(index))
+                label = names_left_to_find(label, record->item_ids, remaining[index]);
             button->set_label(label);
             order_labels[index] = std::move(label);
             button->set_position(detail::skin_position(path + "/order-slots/slot-" + std::to_string(k++)));

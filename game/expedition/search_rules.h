@@ -1,9 +1,12 @@
 // The small exact rules of the expedition search game, apart from its controls so that they can be
 // checked by value: the hint's random choice, the spacing of sparkles along an outline, where a
-// moved item lands and how an info text is kept on the screen. Pure functions, any thread.
+// moved item lands, how an info text is kept on the screen and what an order's line still names.
+// Pure functions, any thread.
 #pragma once
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ostra::varnwick::gui {
 
@@ -26,5 +29,15 @@ std::pair<int, int> moved_item_position(float x, float y, int width, int height)
 // The top-left of a box of size (width, height) at (x, y) moved inside a screen of the given size:
 // a negative coordinate becomes 0, a box beyond the right or bottom edge ends at it.
 std::pair<int, int> keep_on_screen(int x, int y, int width, int height, int screen_width, int screen_height);
+
+// An order's line as it stands once some of its items are found. A line that names the items
+// one by one, in the order the request lists them ("Rope, bell, chart" for rope_coil, ship_bell
+// and sea_chart: as many names as items, parted by ", "), keeps the names of the items still to
+// find, so that each found item leaves it at once; the first name left starts with a capital
+// when the line did. `all` is the request's item ids, `left` those still to find (found ones
+// are taken from the front, as the game takes them). Any other line (one name, a count) is
+// given back as it is.
+std::wstring names_left_to_find(const std::wstring& line, const std::vector<std::string>& all,
+                                const std::vector<std::string>& left);
 
 }  // namespace ostra::varnwick::gui

@@ -1,5 +1,7 @@
 #include "game/scene/selection_renderers.h"
 
+#include <algorithm>
+
 #include "base/foundation/log.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Image.h"
@@ -95,10 +97,23 @@ bool ActiveCustomerRenderer::indicator_visible() const {
     return indicator().spot.is_visible();
 }
 
+void ActiveCustomerRenderer::pulse() {
+    pulse_left_ = kPulseTime;
+    indicator().spot.seek(0.0f);
+    indicator().spot.set_scale(pulse_scale());
+}
+
+float ActiveCustomerRenderer::pulse_scale() const {
+    // Twice its size at the click, its own at the end.
+    return 1.0f + pulse_left_ / kPulseTime;
+}
+
 void ActiveCustomerRenderer::update(float dt) {
     const std::shared_ptr<logic::Customer> target = target_.lock();
     if (!target)
         return;
+    pulse_left_ = std::max(0.0f, pulse_left_ - dt);
+    indicator().spot.set_scale(pulse_scale());
     indicator().spot.update(dt);
     indicator().reposition(target);
 }

@@ -54,15 +54,25 @@ private:
 
 class ActiveCustomerRenderer : public IndicatorRenderer {
 public:
+    // How long the indicator stands out after the player chose its customer, in seconds.
+    static constexpr float kPulseTime = 0.4f;
+
     ActiveCustomerRenderer();
 
     // An empty customer hides the indicator.
     void set_target(const std::shared_ptr<logic::Customer>& target);
     bool indicator_visible() const;
+    // The player's click chose the customer (the one chosen already, too): the indicator starts
+    // again from its first frame, drawn twice its size about its centre and shrinking back over
+    // kPulseTime, so that the click has an answer where the player looks.
+    void pulse();
+    // How many times its size the indicator is drawn now.
+    float pulse_scale() const;
     void update(float dt) override;
 
 private:
     std::weak_ptr<logic::Customer> target_;
+    float pulse_left_ = 0.0f;
 };
 
 class SubjectTargetsRenderer : public BasicRenderer {

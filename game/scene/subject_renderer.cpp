@@ -152,6 +152,10 @@ void SubjectRenderer::draw(Lark::Graphics& g) {
                 Lark::Rect(r.left + static_cast<int>(g.GetTransX()), r.top + static_cast<int>(g.GetTransY()),
                            r.right - r.left, r.bottom - r.top);
             entry.mClip = g.GetClipRect();
+            // A character on its way (coming in by the door, going out) may be out of sight;
+            // one standing still is where the player must reach it.
+            const auto& movement = impl_->controller->movement_controller();
+            entry.mDetail = movement && movement->is_moving() ? "walking" : "standing";
             Lark::DrawRecord::Add(&g, std::move(entry));
         }
     }

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "engine/graphics/DrawRecord.h"
+#include "engine/graphics/Graphics.h"
 #include "framework/app/positions_path.h"
 #include "framework/gui/events.h"
 #include "framework/gui/particles.h"
@@ -228,8 +230,21 @@ ostra::lark::EventHandled TutorialViewerScreenControl::handle_event(const ostra:
 }
 
 void TutorialViewerScreenControl::on_draw(Lark::Graphics* g) {
-    if (g)
-        impl_->particles.draw(*g);
+    if (!g)
+        return;
+    const IntRect& r = impl_->rect;
+    if (Lark::DrawRecord::Enabled() && r.right > r.left && r.bottom > r.top) {
+        // The screen check finds a balloon over the place its hint asks the player to click.
+        Lark::DrawRecordEntry entry;
+        entry.mKind = "hint-area";
+        entry.mInk = entry.mBox =
+            Lark::Rect(r.left + static_cast<int>(g->GetTransX()), r.top + static_cast<int>(g->GetTransY()),
+                       r.right - r.left, r.bottom - r.top);
+        entry.mClip = g->GetClipRect();
+        entry.mDetail = impl_->item_mode ? "goods" : "rectangle";
+        Lark::DrawRecord::Add(g, std::move(entry));
+    }
+    impl_->particles.draw(*g);
 }
 
 IntRect TutorialViewerScreenControl::input_rect() const {

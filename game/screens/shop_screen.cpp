@@ -36,6 +36,8 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr char kRoot[] = "root/shop";
+// The system balloon that says where the player's goods stand.
+constexpr char kGoodsOnTheFloorShelf[] = "goods-stand-on-the-floor-shelf";
 
 std::string at(const std::string& relative) {
     return std::string(kRoot) + relative;
@@ -292,6 +294,15 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     d.ranger->set_drag_enabled(1);
     d.ranger->set_item_clicked_handler(
         [this](const std::shared_ptr<logic::Item>& item) { impl_->show_floor_item_info(*item); });
+    // Goods let go of above the floor shelf (on the wall's shelves, where the goods for sale
+    // stand) stay at its edge: a notice says where the player's goods go. A notice stands only
+    // on the game's own screens: while the shop's hint lies over the shop (the drag went on
+    // through it) the goods stay without one.
+    d.ranger->set_dropped_outside_handler([this](const std::shared_ptr<logic::Item>&) {
+        const GameScreensContext& context = impl_->context;
+        if (context.show_system_balloon && (!context.screens || context.screens->top_screen().get() == this))
+            context.show_system_balloon(kGoodsOnTheFloorShelf);
+    });
     // A floor item's description and value go with the pointer: the value would otherwise stand
     // alone at the screen's edge, by no item.
     d.ranger->set_item_hover_handler([this](const std::shared_ptr<logic::Item>&, bool entered) {

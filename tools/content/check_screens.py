@@ -22,7 +22,8 @@ character with its rectangle). The check fails on
 - a control outside the window (clickable or not yet), a clickable one cut by the clip it is
   drawn in (its plate cut by its dialog) or lying on another one, a text button whose label does
   not fit its plate;
-- a customer (whom the player must click) mostly outside the window;
+- a customer standing (where the player must click it) mostly outside the window (one on its
+  way in or out may be out of sight);
 - a tooltip without its frame or with a frame without borders, a text over a balloon of its
   screen that crosses its frame (a dialog's texts over a balloon of the screen beneath it are
   the dialog's), a tooltip covering most of the thing it describes (the smallest control
@@ -31,7 +32,11 @@ character with its rectangle). The check fails on
 - two texts drawn over each other, or one text drawn twice less than a line apart;
 - an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
   (a whole text drawn matches), "expect control NAME" (a control of that class is drawn),
-  "expect tooltip" (a tooltip is shown), "expect no text REGEX" (no text drawn matches).
+  "expect tooltip" (a tooltip is shown), "expect no text REGEX" (no text drawn matches),
+  "expect standing NAME N" (at least N characters of that class stand still: customers waiting
+  in their lane);
+- a hint's balloon over a tooltip drawn before it (it cuts it) or over the place the hint asks
+  the player to click (its input area, where that is a part of the window).
 With --sheet the screenshots are laid out on a contact sheet (content/screens.png); --keep
 copies the screenshots and their layouts to a folder.
 
@@ -254,11 +259,34 @@ def counter_faults(entries):
     return faults
 
 
+def balloon_faults(entries):
+    """A hint's balloon, on top of the screens beneath it, over a tooltip drawn before it cuts
+    that tooltip (the player reads the goods' description while the hint shows), and over the
+    place its hint asks the player to click (its input area, where that is a part of the
+    window) hides what the player has to find."""
+    faults = []
+    hint = None
+    for n, later in enumerate(entries):
+        if later["kind"] == "hint-area":
+            hint = n
+        if later["kind"] != "tooltip" or hint is None:
+            continue
+        for earlier in entries[:n]:
+            if earlier["kind"] == "tooltip" and area(overlap(later["ink"], earlier["ink"])):
+                faults.append("tooltip at %s: covers the tooltip at %s drawn before it" % (
+                    tuple(later["ink"]), tuple(earlier["ink"])))
+            elif earlier["kind"] == "hint-area" and area(earlier["ink"]) < area(WINDOW) and \
+                    area(overlap(later["ink"], earlier["ink"])):
+                faults.append("tooltip at %s: covers the place its hint asks the player to click %s" % (
+                    tuple(later["ink"]), tuple(earlier["ink"])))
+    return faults
+
+
 def layout_faults(entries, pointer=None):
     """The faults of one screenshot's layout, each a line naming what and where; `pointer` is
     where the tour left the pointer, if it moved it."""
     texts = [e for e in entries if e["kind"] == "text"]
-    faults = tooltip_faults(entries, pointer) + counter_faults(entries)
+    faults = tooltip_faults(entries, pointer) + counter_faults(entries) + balloon_faults(entries)
     clickable = [e for e in entries if e["kind"] == "control" and e["detail"] == "clickable"]
     for n, first in enumerate(clickable):
         for second in clickable[n + 1:]:
@@ -316,7 +344,7 @@ def layout_faults(entries, pointer=None):
                 problems = ["its frame has no borders (one stretched picture)"]
             else:
                 problems = []
-        elif kind == "character" and entry["name"] == "Customer":
+        elif kind == "character" and entry["name"] == "Customer" and entry["detail"] != "walking":
             visible = area(overlap(entry["ink"], WINDOW))
             problems = ["mostly outside the window"] if visible * 2 < area(entry["ink"]) else []
         else:
@@ -347,6 +375,11 @@ def expectation_faults(expectations, entries):
         elif words == ["tooltip"]:
             if not any(e["kind"] == "tooltip" for e in entries):
                 faults.append("no tooltip shown")
+        elif words[:1] == ["standing"] and len(words) == 3 and words[2].isdigit():
+            standing = sum(1 for e in entries if e["kind"] == "character" and e["name"] == words[1]
+                           and e["detail"] == "standing")
+            if standing < int(words[2]):
+                faults.append("%d %s standing, not %s" % (standing, words[1], words[2]))
         else:
             raise ValueError("tour: expect %s: not a known expectation" % " ".join(words))
     return faults

@@ -19,7 +19,7 @@ from collections import deque
 import make_assets
 
 from game_names import (BONUS_KINDS, CUSTOMER_KINDS, CUSTOMER_PLACE_STEP, CUSTOMER_PLACES,
-                        MOODS, TUTORIAL_ACTIONS)
+                        LEVEL_TUTORIAL_ACTIONS, MOODS, TUTORIAL_ACTIONS)
 
 DIRECTIONS = ["up", "down", "left", "right", "up-left", "up-right", "down-left", "down-right"]
 STAFF_ANIMATIONS = ["%s-%s" % (a, d) for a in ("stand", "move") for d in DIRECTIONS]
@@ -228,11 +228,183 @@ SELLER_DEVICES = ("coffee_device", "adrenalin_device")
 ENTRANCE_DOOR = "common/entrance-door"
 
 
-def cell_of(point, cell, columns, lines):
-    """The cell of a point, clamped onto the grid as the movement searches do."""
-    c = max(0, min(columns - 1, int(point[0]) // cell if point[0] >= 0 else 0))
-    r = max(0, min(lines - 1, int(point[1]) // cell if point[1] >= 0 else 0))
+# The level's scene: an obstacle map larger than it is centred on it.
+SCENE = (800, 600)
+# A customer comes in from this far left of the scene, at the height of its waiting place, and
+# goes out to there, at the height where it stood.
+OFF_SCENE_X = -90
+# The scene sprites a customer may stand on: what lies flat on the floor.
+FLOOR_SPRITES = ("common/floor-rug", "shop-3/carpet-pile")
+# The layer the level draws its customers at and above: a sprite below it lies under them.
+CUSTOMER_LAYER = 30
+
+
+def cell_of(point, cell, columns, lines, offset=(0, 0)):
+    """The cell of a scene point on a map centred on the scene by offset, clamped onto the grid
+    as the movement searches do (the game truncates towards zero)."""
+    c = max(0, min(columns - 1, int((point[0] + offset[0]) / cell)))
+    r = max(0, min(lines - 1, int((point[1] + offset[1]) / cell)))
     return c, r
+
+
+def map_offset(width, height):
+    """How far a map of that size reaches beyond the scene on its left and top."""
+    return int((width - SCENE[0]) / 2), int((height - SCENE[1]) / 2)
+
+
+# The order the game's searches try the neighbours of a cell in; it decides every tie.
+STEPS = ((1, 0), (-1, 0), (0, 1), (0, -1), (-1, -1), (-1, 1), (1, 1), (1, -1))
+_PATHS = {}
+
+
+def find_path(free, columns, lines, start, target):
+    """The cells the game's wave search walks from start to target, both clamped onto the grid
+    and both included; [] when there is no way. The same search on the same grid is made
+    once."""
+    key = (id(free), start, target)
+    if key not in _PATHS:
+        _PATHS[key] = _find_path(free, columns, lines, start, target)
+    return _PATHS[key]
+
+
+def _find_path(free, columns, lines, start, target):
+    def clamp(c):
+        return max(0, min(columns - 1, c[0])), max(0, min(lines - 1, c[1]))
+
+    start, target = clamp(start), clamp(target)
+    distance = {start: 1}
+    front, d = [start], 1
+    while True:
+        d += 1
+        ahead = []
+        for c in front:
+            for dc, dr in STEPS:
+                n = (c[0] + dc, c[1] + dr)
+                if n in free and n not in distance:
+                    distance[n] = d
+                    ahead.append(n)
+        front = ahead
+        if target in distance:
+            break
+        if not front:
+            return []
+    if not front:
+        return []
+    path, current = [target], target
+    for left in range(distance[target] - 1, 0, -1):
+        for dc, dr in STEPS:
+            n = (current[0] + dc, current[1] + dr)
+            if distance.get(n) == left:
+                path.append(n)
+                current = n
+                break
+    return path[::-1]
+
+
+def walk_to(grid, start, target):
+    """The scene points a customer passes walking from start (a scene point; None: it stands at
+    the target already) to the target, as the game's movement does: its cell and the target's
+    clamped onto the grid, a blocked target moved to the nearest free cell, a start from which
+    nothing is reached left for the nearest free cell first; then from cell centre to cell
+    centre. [] when the game finds no way."""
+    free, columns, lines, cell, offset = grid
+    to = cell_of(target, cell, columns, lines, offset)
+    if to not in free:
+        to = nearest_free_cell(free, columns, lines, to) or to
+    centre = lambda c: ((c[0] + 0.5) * cell - offset[0], (c[1] + 0.5) * cell - offset[1])  # noqa: E731
+    if start is None:
+        return [centre(to)] if to in free else []
+    at = (int((start[0] + offset[0]) / cell), int((start[1] + offset[1]) / cell))
+    path = find_path(free, columns, lines, at, to)
+    if not path:
+        nearest = nearest_free_cell(free, columns, lines, at)
+        clamped = max(0, min(columns - 1, at[0])), max(0, min(lines - 1, at[1]))
+        if nearest is not None and nearest != clamped:
+            path = find_path(free, columns, lines, nearest, to)
+    if not path:
+        return []
+    # a walker standing in the path's first cell heads straight for the second
+    return [tuple(start)] + [centre(c) for c in (path[1:] if path[0] == at else path)]
+
+
+def along(points, step=5.0):
+    """Points every step pixels or closer along the lines through the given points."""
+    for a, b in zip(points, points[1:]):
+        n = max(1, int(max(abs(b[0] - a[0]), abs(b[1] - a[1])) / step))
+        for k in range(n):
+            yield a[0] + (b[0] - a[0]) * k / n, a[1] + (b[1] - a[1]) * k / n
+    if points:
+        yield points[-1]
+
+
+def at_frame(frame, p):
+    """The rectangle a character's frame (left, top, width, height about its point) takes at p."""
+    return p[0] + frame[0], p[1] + frame[1], frame[2], frame[3]
+
+
+_WALK_FAULTS = {}
+
+
+def walk_faults(grid, waiting, counter, stands, door, frame):
+    """What is wrong with the walks of a shop's customers (see World.check_customer_walks): [(kind
+    of fault, the walk, the fault's values)]. The shops share one map and one layout, and
+    the checker's own tests run it again and again on the same map: the walks of one map and
+    layout are judged once."""
+    routes = []
+    for name, target in waiting:
+        routes.append(("the walk in to " + name, (name,), "in",
+                       walk_to(grid, (OFF_SCENE_X, target[1]), target)))
+    for name, _ in waiting:
+        for seat, target in counter:
+            routes.append(("the walk from %s to %s" % (name, seat), (name, seat), None,
+                           walk_to(grid, stands[name], target)))
+    for name, _ in waiting + counter:
+        routes.append(("the walk out from " + name, (name,), "out",
+                       walk_to(grid, stands[name], (OFF_SCENE_X, int(stands[name][1])))))
+    faults = []
+    for what, own, way, positions in routes:
+        if not positions:
+            faults.append(("no way", what, ()))
+            continue
+        inside = [p for p in positions if 0 <= p[0] < SCENE[0] and 0 <= p[1] < SCENE[1]]
+        if way == "out" and frame and rect_overlap(at_frame(frame, positions[-1]), (0, 0) + SCENE):
+            faults.append(("in sight", what, tuple(positions[-1])))
+        elif door and inside and way:
+            x, y = inside[0] if way == "in" else inside[-1]
+            if not (door[0] <= x < door[2] and door[1] <= y < door[3]):
+                faults.append(("wall", what, ("comes in" if way == "in" else "goes out", x, y)))
+        if not frame:
+            continue
+        for other, at in sorted(stands.items()):
+            if other in own:
+                continue
+            standing = at_frame(frame, at)
+            crossed = next((p for p in along(positions) if rect_overlap(at_frame(frame, p), standing)), None)
+            if crossed:
+                faults.append(("over", what, (other,) + tuple(crossed)))
+    return faults
+
+
+def nearest_free_cell(free, columns, lines, cell):
+    """The free cell the game's search finds nearest to a cell, or None."""
+    cell = max(0, min(columns - 1, cell[0])), max(0, min(lines - 1, cell[1]))
+    if cell in free:
+        return cell
+    seen, front = {cell}, [cell]
+    while front:
+        ahead = []
+        for c in front:
+            for dc, dr in STEPS:
+                n = (c[0] + dc, c[1] + dr)
+                if not (0 <= n[0] < columns and 0 <= n[1] < lines):
+                    continue
+                if n in free:
+                    return n
+                if n not in seen:
+                    seen.add(n)
+                    ahead.append(n)
+        front = ahead
+    return None
 
 
 _REACHED = {}
@@ -471,12 +643,12 @@ class World:
                 for what in ("balloon-position-%d" % i, "payment-position-%d" % i):
                     if "game/slots/%s/@%s" % (shop_id, what) not in properties:
                         self.report("properties.xml: game/slots/%s/@%s is missing" % (shop_id, what))
-            # Who walks from where to which places. A customer walks in to the first free place
-            # where customers wait, below the start by the game's fixed step, and waits there for
-            # the counter.
+            # Who walks from where to which places. A customer comes in from the left of the
+            # scene to the first free place where customers wait, below the start by the game's
+            # fixed step, and waits there for the counter.
+            counter = [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]
             walks = {
-                "customer": (start, waiting +
-                             [("left-slot-position-%d" % i, p) for i, p in enumerate(lefts)]),
+                "customer": ((OFF_SCENE_X, start[1]), waiting + counter),
                 "seller": (parking, [("right-slot-position-%d" % i, p) for i, p in enumerate(rights)] +
                            self.seller_devices(common, shop_id)),
                 "assistant": (homes[0] if homes else None,
@@ -500,19 +672,24 @@ class World:
                 origin, targets = walks[who]
                 if origin is None:
                     continue
+                offset = map_offset(*png_header(found)[:2])
                 stamped = self.stamped_cells(language, shop_id, cell) if who == "assistant" else set()
-                grid, free = free, free - stamped
-                start_cell = cell_of(origin, cell, columns, lines)
+                # (the map's own set of free cells is kept as it is: searches on it are made once)
+                grid = free
+                if stamped:
+                    free = free - stamped
+                start_cell = cell_of(origin, cell, columns, lines, offset)
                 if start_cell not in free:
                     self.report("%s: the %ss start on a blocked cell %s" % (rel, who, start_cell))
                     continue
                 reach = reachable_on(grid, stamped, start_cell)
+                reached = True
                 for name, target in targets:
                     if target is None:
                         continue
-                    c = cell_of(target, cell, columns, lines)
+                    c = cell_of(target, cell, columns, lines, offset)
                     # the searches clamp a point off the map onto its edge, where nobody sees it
-                    if not (0 <= target[0] < columns * cell and 0 <= target[1] < lines * cell):
+                    if not (0 <= target[0] < SCENE[0] and 0 <= target[1] < SCENE[1]):
                         self.report("%s: %s %d;%d of %s lies outside the hall"
                                     % (rel, name, target[0], target[1], shop_id))
                     elif c not in free:
@@ -521,6 +698,98 @@ class World:
                     elif c not in reach:
                         self.report("%s: %s %d;%d of %s cannot be reached"
                                     % (rel, name, target[0], target[1], shop_id))
+                    else:
+                        continue
+                    reached = False
+                if who == "customer" and reached:
+                    self.check_customer_walks(rel, shop_id, (free, columns, lines, cell, offset),
+                                              waiting, counter)
+
+    def check_customer_walks(self, rel, shop_id, grid, waiting, counter):
+        """Where the customers of a shop stand and walk, found by the game's own searches: each
+        one comes in from the street to its waiting place, goes from there to every place at the
+        counter and leaves from wherever it stood. A customer stands on the floor, not on a
+        piece of furniture; it comes into the hall and leaves it by the door and is out of sight
+        when it is gone; and no walk passes over a customer standing at another place."""
+        door = self.entrance_door()
+        frame = self.customer_frame()
+        furniture = self.furniture(shop_id)
+        stands = {}
+        for name, target in waiting + counter:
+            end = walk_to(grid, None, target)
+            stands[name] = end[-1] if end else target
+            x, y = stands[name]
+            for sprite_id, (left, top, right, bottom) in furniture:
+                if left <= x < right and top <= y < bottom:
+                    self.report("%s: %s %d;%d of %s stands on %s (x %d to %d, y %d to %d)"
+                                % (rel, name, x, y, shop_id, sprite_id, left, right, top, bottom))
+        key = (id(grid[0]),) + grid[1:] + (tuple(waiting), tuple(counter), door, frame)
+        if key not in _WALK_FAULTS:
+            _WALK_FAULTS[key] = walk_faults(grid, waiting, counter, stands, door, frame)
+        for kind, what, values in _WALK_FAULTS[key]:
+            if kind == "no way":
+                self.report("%s: %s of %s finds no way" % (rel, what, shop_id))
+            elif kind == "in sight":
+                self.report("%s: %s of %s ends in sight at %d;%d: the customer vanishes in the hall"
+                            % ((rel, what, shop_id) + values))
+            elif kind == "wall":
+                self.report("%s: %s of %s %s through the wall at %d;%d, not by the door (%s)"
+                            % ((rel, what, shop_id) + values + (ENTRANCE_DOOR,)))
+            else:
+                self.report("%s: %s of %s passes over the customer at %s, at %d;%d"
+                            % ((rel, what, shop_id) + values))
+
+    def furniture(self, shop_id):
+        """[(sprite id, (left, top, right, bottom))]: what stands in the hall under the customers
+        (common and the shop's sprites), not what lies flat on the floor nor the door."""
+        out = []
+        for name in ("levels-xml/common-graphics.xml", "shops-xml/%s-graphics.xml" % shop_id):
+            found = self.file(name)
+            values = flat(found) if found else {}
+            for key, sprite_id in sorted(values.items()):
+                if not key.endswith("/@id") or sprite_id in FLOOR_SPRITES or sprite_id == ENTRANCE_DOOR:
+                    continue
+                at = key[:-len("@id")]
+                picture = self.picture("gui/sprites/" + sprite_id)
+                try:
+                    x, y = point(values.get(at + "@position", ""))
+                    layer = int(values.get(at + "@level", "0"))
+                    columns, rows = int(values.get(at + "@n_cols", "0")), int(values.get(at + "@n_rows", "0"))
+                except (ValueError, IndexError):
+                    continue
+                if not picture or layer >= CUSTOMER_LAYER:
+                    continue
+                width, height, _, _ = png_header(picture)
+                if columns > 0 and rows > 0:
+                    # an animation is drawn one frame at a time, centred on its position
+                    width, height = width // columns, height // rows
+                    x, y = x - width // 2, y - height // 2
+                out.append((sprite_id, (x, y, x + width, y + height)))
+        return out
+
+    def customer_frame(self):
+        """(left, top, width, height) of a standing customer's frame about its point: the largest
+        of the customer kinds' standing strips at their offsets; None when none is found."""
+        skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        pattern = skin.get("root/game/subject", {}).get("path")
+        frames = []
+        for kind in self.customer_kinds() if pattern else []:
+            element = skin.get("root/game/customer/%s/stand-right" % kind, {})
+            rows = element.get("n_rows", "")
+            found = self.picture(pattern.replace("%subject-kind%", kind)
+                                 .replace("%action-direction%", "stand-right"))
+            if not found or not re.fullmatch(r"[1-9]\d*", rows):
+                continue
+            width, height, _, _ = png_header(found)
+            try:
+                dx, dy = point(element.get("offset", "0;0"))
+            except (ValueError, IndexError):
+                continue
+            frames.append((dx, dy, dx + width, dy + height // int(rows)))
+        if not frames:
+            return None
+        left, top = min(f[0] for f in frames), min(f[1] for f in frames)
+        return left, top, max(f[2] for f in frames) - left, max(f[3] for f in frames) - top
 
     def check_waiting_places(self, places):
         """A customer waiting for the counter stands inside the shop: the frame it is drawn in,
@@ -753,6 +1022,31 @@ class World:
                 self.report("skin_en.xml: %s/description/font has no id" % at)
             elif font not in fonts:
                 self.report("resources.xml: no Font %s (the hint %s)" % (font, name))
+            if name in LEVEL_TUTORIAL_ACTIONS:
+                self.check_level_hint(at, language)
+
+    def check_level_hint(self, at, language):
+        """A hint of the working day, which waits under it, ends only by a click on what it talks
+        about (its input area: a part of the screen, or the goods the order asks for), which then
+        works as without the hint; a click meant for the day that ended the hint would take it
+        away unread. Its own close button (and Enter and Escape) ends it too, so that a player
+        who cannot find the place is not left with the day stopped."""
+        box = language.get(at + "/input-box", {})
+        try:
+            width, height = point(box.get("dimensions", "0;0"))
+        except (ValueError, IndexError):
+            width = height = 0
+        if box.get("item_from_shop", "false") != "true" and width * height * 2 >= SCENE[0] * SCENE[1]:
+            self.report("skin_en.xml: %s/input-box (%d x %d) takes a click anywhere: a click meant "
+                        "for the working day, which waits under the hint, ends it unread"
+                        % (at, width, height))
+        try:
+            close = point(language.get(at + "/close-button", {}).get("position", "0;0"))
+        except (ValueError, IndexError):
+            close = (0, 0)
+        if close == (0, 0):
+            self.report("skin_en.xml: %s has no close-button: a player who cannot find what the "
+                        "hint asks to click is left with the working day stopped" % at)
 
     def check_bonus_pictures(self):
         """The bonuses screen's pictures of every upgrade each shop sells: the kind's path with

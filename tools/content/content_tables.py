@@ -286,9 +286,9 @@ BONUS_UPGRADES = {
         {"price": 0, "visible_in_shop": "false", "max_shop_items": "8",
          "items_ranger_bounds": "120;380;560;150"},
         {"price": 700, "respect": "1", "max_shop_items": "10",
-         "items_ranger_bounds": "100;370;600;165"},
+         "items_ranger_bounds": "120;370;580;165"},
         {"price": 1500, "respect": "2.5", "max_shop_items": "12",
-         "items_ranger_bounds": "80;360;640;180"},
+         "items_ranger_bounds": "120;360;600;180"},
     ],
     # The first carpet asks no respect: the one upgrade a new player can buy on the first day.
     "carpet": [
@@ -309,12 +309,12 @@ BONUS_ATTRIBUTE_ORDER = [
 
 COMMON_GRAPHICS = {
     "sprites": [
-        {"id": "common/entrance-door", "position": "0;118", "level": "5"},
+        {"id": "common/entrance-door", "position": "46;570", "level": "5"},
         {"id": "common/trade-desk-front", "position": "180;320", "level": "420"},
         {"id": "common/floor-rug", "position": "250;470", "level": "2"},
     ],
     "animated-sprites": [
-        {"id": "common/wall-clock", "n_cols": "4", "n_rows": "2", "position": "712;92",
+        {"id": "common/wall-clock", "n_cols": "4", "n_rows": "2", "position": "540;100",
          "level": "6", "play_time": "2"},
         {"id": "common/dust-motes", "n_cols": "8", "n_rows": "1", "position": "400;210",
          "level": "700", "play_time": "3.5", "angle": "0"},
@@ -325,9 +325,9 @@ SHOP_GRAPHICS = [
     {
         "sprites": [
             {"id": "shop-0/front", "position": "0;0", "level": "1"},
-            {"id": "shop-0/bookcase-left", "position": "24;140", "level": "10"},
-            {"id": "shop-0/bookcase-right", "position": "610;140", "level": "10"},
-            {"id": "shop-0/hanging-maps", "position": "300;40", "level": "8"},
+            {"id": "shop-0/bookcase-left", "position": "170;30", "level": "10"},
+            {"id": "shop-0/bookcase-right", "position": "585;30", "level": "10"},
+            {"id": "shop-0/hanging-maps", "position": "330;40", "level": "8"},
         ],
         "animated-sprites": [
             {"id": "shop-0/candle-flame", "n_cols": "6", "n_rows": "1", "position": "560;250",
@@ -337,7 +337,7 @@ SHOP_GRAPHICS = [
     {
         "sprites": [
             {"id": "shop-1/front", "position": "0;0", "level": "1"},
-            {"id": "shop-1/fern-stand", "position": "30;200", "level": "10"},
+            {"id": "shop-1/fern-stand", "position": "180;40", "level": "10"},
             {"id": "shop-1/glass-roof", "position": "0;0", "level": "9"},
         ],
         "animated-sprites": [
@@ -351,10 +351,10 @@ SHOP_GRAPHICS = [
         "sprites": [
             {"id": "shop-2/front", "position": "0;0", "level": "1"},
             {"id": "shop-2/gear-wall", "position": "40;60", "level": "8"},
-            {"id": "shop-2/toy-shelf", "position": "600;180", "level": "10"},
+            {"id": "shop-2/toy-shelf", "position": "550;50", "level": "10"},
         ],
         "animated-sprites": [
-            {"id": "shop-2/pendulum", "n_cols": "8", "n_rows": "1", "position": "120;180",
+            {"id": "shop-2/pendulum", "n_cols": "8", "n_rows": "1", "position": "260;90",
              "level": "11", "play_time": "2", "angle": "0"},
         ],
     },
@@ -366,7 +366,7 @@ SHOP_GRAPHICS = [
             {"id": "shop-3/carpet-pile", "position": "620;380", "level": "12"},
         ],
         "animated-sprites": [
-            {"id": "shop-3/incense-smoke", "n_cols": "6", "n_rows": "2", "position": "90;260",
+            {"id": "shop-3/incense-smoke", "n_cols": "6", "n_rows": "2", "position": "740;190",
              "level": "640", "play_time": "2.4", "angle": "-4"},
         ],
     },

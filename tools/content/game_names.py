@@ -45,3 +45,11 @@ TUTORIAL_ACTIONS = [
 # screen.
 CLICK_EFFECTS = ["selected-incorrect-item", "click"] + [
     "click-combination-length%d" % n for n in range(1, 7)]
+# The actions the working day posts, whose hints show over the day while it waits under them.
+LEVEL_TUTORIAL_ACTIONS = [
+    "customer-appeared", "customer-parking", "order-activated", "customer-start-operate",
+    "assistant-reached-first-item", "assistant-reached-second-item", "customer-make-payment",
+    "seller-reached-payment", "customer-left-dissatisfied", "customer-left-satisfied",
+    "mission-over-by-time", "tips-money-appeared", "assistant-cannot-take-item",
+    "adrenalin-device-appeared", "customer-mood-worsened",
+]

@@ -827,6 +827,11 @@ def build_balloons(s):
     # above the shop's bottom buttons, clear of the shop's first hint on the right
     s.lang("system-balloons/new-bonuses-available", position=pair(330, 530), lifetime=6, delay=0)
     s.text("system-balloons/new-bonuses-available", "New upgrades for your shop!")
+    # goods dragged onto the wall's shelves (where the goods for sale stand) stay on the floor
+    # shelf: the notice over the floor shelf's middle says so
+    s.lang("system-balloons/goods-stand-on-the-floor-shelf", position=pair(400, 370), lifetime=5, delay=0)
+    s.text("system-balloons/goods-stand-on-the-floor-shelf",
+           "Your goods stand on the floor shelf; the wall shelves show the goods for sale.")
     # the expedition's notices: the hint reminder, a full toolbar, and what each clicked item
     # needs (the expeditions' help ids); they point at the scene above the panel
     for name, text in sorted(SYSTEM_BALLOONS.items()):
@@ -1196,7 +1201,9 @@ def build_level_interface(s):
             ("respect-not-changed", "A steady day.", (400, 320), (400, 200)),
             ("respect-decrease", "Respect falls...", (400, 320), (400, 200)),
             ("active-item-bought", "Bought for the expedition", (200, 400), (200, 340)),
-            ("dummy-item-bought", "Bought - is it any use?", (200, 400), (200, 340))):
+            ("dummy-item-bought", "Bought - is it any use?", (200, 400), (200, 340)),
+            # the level shows this one over the goods clicked, rising from them
+            ("goods-not-ordered", "Not in any order", (400, 420), (400, 360))):
         s.common_el("%s/%s" % (messages, name), font="caption", color=colour("amber_dark"))
         s.common_el("%s/%s/start" % (messages, name), position=pair(*start))
         s.common_el("%s/%s/end" % (messages, name), position=pair(*end))
@@ -1226,41 +1233,78 @@ def build_level_interface(s):
 
 
 # The hints a new player meets: where each balloon points (its tail), whether it opens to the
-# right of that point (flip_horizontal) or below it (flip_vertical), and its text. Every hint's
-# input area is the whole screen, so that the player's next click anywhere closes the balloon:
-# on the map and in the shop the same click also works the button under it; the working day
-# waits while a hint shows, so there the click only closes the hint.
+# right of that point (flip_horizontal) or below it (flip_vertical), the width of its text, the
+# place where the click that ends it lands (its input area) and its text.
+# On the map and in the shop a hint's input area is the whole screen, so that the player's next
+# click anywhere closes the balloon and works the button under it. The working day waits while
+# a hint shows, and a click there that is not for the hint would be lost with the hint unread:
+# a hint of the day is ended by a click on what it talks about (the first customer, the goods
+# the order asks for, the counter's coins), which then works as it would without the hint, or
+# by its own close button (or Enter or Escape); every other click leaves it standing. The
+# balloons of the order and the payment stand high on the back wall, above the customers'
+# order balloons and far from the goods, whose descriptions open beside them on the shelf.
+HINT_TAIL = (216, 100)           # the order's and the payment's balloons hang from here
+HINT_AREA_WHOLE = (0, 0, SCREEN_W, SCREEN_H)
 TUTORIAL_HINTS = [
     # the campaign map: the player's shop on the left of the high street
-    ("campaign-activated", (150, 318), True, False,
+    ("campaign-activated", (150, 318), True, False, 300, HINT_AREA_WHOLE,
      "Welcome to Varnwick's high street! Click your shop to stock it and open it for the day. "
      "A shop for sale sparkles; the lighthouse is an expedition."),
     # the shop: the button that starts the working day
-    ("shop-activated", (700, 540), False, False,
+    ("shop-activated", (700, 540), False, False, 300, HINT_AREA_WHOLE,
      "Your shop. Drag the goods on the shelf where you want them, buy upgrades with the "
      "bonuses button, then click Open the shop to start the day."),
-    # the level: the first customer waiting inside the door (the balloon opens right of the
-    # customer's head, clear of the customer), the shelf, the counter's coins
-    ("customer-appeared", (100, 150), True, False,
+    # the level: the first customer at the first waiting place (the balloon opens right of the
+    # customer's head, clear of the customer), ended by a click on that customer
+    ("customer-appeared", (100, 150), True, False, 300, "first-customer",
      "A customer comes in! Click the customer, then a free place at the counter; once "
      "there, click the button at their place to send the seller for the order."),
-    ("order-activated", (200, 400), True, False,
+    # the goods the order asks for (their picture is the input area)
+    ("order-activated", HINT_TAIL, True, False, 400, "goods",
      "The order! Click the goods it asks for, then click the order's balloon at once, "
      "without waiting for the assistant: the goods are handed over as soon as they come."),
-    ("customer-make-payment", (190, 340), True, True,
+    # the counter, where the coins lie
+    ("customer-make-payment", HINT_TAIL, True, False, 400, "counter",
      "The customer has paid. Click the coins at the counter and the seller collects them; "
      "a happy customer pays more."),
 ]
+# The close button of a hint of the day: right of its text, at the top.
+HINT_CLOSE_GAP = 6
+
+
+def hint_area(area):
+    """The input area of a hint: (x, y, w, h, the goods the order asks for instead)."""
+    from make_world import (COUNTER_BOTTOM, COUNTER_LEFT, COUNTER_RIGHT, COUNTER_TOP,
+                            CUSTOMERS_START, FRAME)
+    if area == "first-customer":
+        # the first customer standing at the first waiting place, a little room around it
+        x, y = CUSTOMERS_START
+        left = max(0, x - FRAME[0] // 2 - 10)
+        return left, y - FRAME[1], x + FRAME[0] // 2 + 10 - left, FRAME[1] + 20, False
+    if area == "counter":
+        # the counter and the payments' buttons on its edge
+        return COUNTER_LEFT, COUNTER_TOP - 20, COUNTER_RIGHT - COUNTER_LEFT, COUNTER_BOTTOM - COUNTER_TOP + 20, False
+    if area == "goods":
+        # without goods the order wants, the hint's own balloon
+        return HINT_TAIL[0] - 16, HINT_TAIL[1] - 60, 400, 60, True
+    return area + (False,)
 
 
 def build_tutorial_hints(s):
-    for name, (x, y), flip_h, flip_v, text in TUTORIAL_HINTS:
+    for name, (x, y), flip_h, flip_v, width, area, text in TUTORIAL_HINTS:
         path = "tutorial/actions/" + name
         s.lang(path + "/balloon", position=pair(x, y), flip_horizontal=str(flip_h).lower(),
                flip_vertical=str(flip_v).lower())
-        s.lang(path + "/balloon/content", dimensions=pair(300, 120))
+        s.lang(path + "/balloon/content", dimensions=pair(width, 120))
         s.label(path + "/description", 0, 0)
-        s.lang(path + "/input-box", position=pair(0, 0), dimensions=pair(SCREEN_W, SCREEN_H))
+        ax, ay, aw, ah, goods = hint_area(area)
+        if goods:
+            s.lang(path + "/input-box", position=pair(ax, ay), dimensions=pair(aw, ah),
+                   item_from_shop="true")
+        else:
+            s.lang(path + "/input-box", position=pair(ax, ay), dimensions=pair(aw, ah))
+        if area != HINT_AREA_WHOLE:
+            s.lang(path + "/close-button", position=pair(width + HINT_CLOSE_GAP, 0))
         s.text(path, label=text)
 
 

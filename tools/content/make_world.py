@@ -10,12 +10,19 @@ costs a few seconds.
 The layout of a shop's hall (800 x 600 scene pixels), shared by the obstacle maps, the property
 files and the pictures:
 
-    back wall   y 0 .. 180      shelves and the shop's sprites
-    customers   y 180 .. 296    the customers' floor, entered from the door on the left; the
-                                ones waiting for a place at the counter stand in a lane along
-                                the left wall, inside the door and left of the items shelf
+    back wall   y 0 .. 180      shelves and the shop's sprites; furniture stands against it
+    customers   y 180 .. 296    the customers' floor: an aisle along the back wall, and a step
+                                down from it to each place at the counter
     counter     y 296 .. 336    the trade desk; slot i is centred at SLOT_X[i]
     staff       y 336 .. 600    the seller's and the assistants' floor, with the items shelf
+    left side   x 0 .. 120      the lane where customers wait for the counter, along the left
+                                wall, and beside it the corridor from the front door (in the
+                                front wall, at the bottom left) up to the aisle
+
+Customers come in by the front door, walk up the corridor and step aside into their waiting
+place, or on along the aisle and down to their place at the counter; they leave the same way.
+Nobody who walks passes over a customer who stands: the corridor runs beside the lane and the
+aisle behind the counter's customers.
 """
 
 import math
@@ -46,21 +53,34 @@ SELLER_Y = 356            # where the seller stands behind a slot
 RECYCLE_BIN = (752, 560)
 SELLER_PARKING = (730, 372)
 # The customers waiting for the counter stand one below the other, CUSTOMER_PLACE_STEP apart from
-# the start down (the game's rule), in a lane along the left wall: the first just inside the door,
-# where the first hint asks for a click on the customer, the second on the customers' floor
-# beside it, and the last of the CUSTOMER_PLACES just above the hall's bottom edge. Each stands
-# clear of the doorway (a character is FRAME[0] wide about its place) and left of the items
-# shelf; the staff's floor and the assistants' parking places start right of the lane. The
-# first place lies as near the counter as that allows: the walk in to it (while the customer's
-# patience runs) is 10 pixels shorter than to the doorway's middle, and the walk on to the
-# counter (the patience held) about 30 pixels longer.
-CUSTOMERS_START = (60, 190)
-CUSTOMER_LANE = (0, 80)   # x range of the lane, from the hall's left edge
-ASSISTANT_PARKING = [(110 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
+# the start down (the game's rule), in a lane along the left wall: the first at the top, nearest
+# the counter, the last just above the front wall. A customer walks in from the front door up a
+# corridor beside the lane and steps aside into its place; to the counter it steps back into the
+# corridor, goes up to the aisle along the back wall and down to its place there. A character
+# is drawn FRAME[0] wide about its place, so the lane (x 5 to 45) and the corridor (its walkers
+# x 45 to 115) never overlap, and the aisle's walkers (their feet above y 210) pass above the
+# heads of the customers at the counter (their feet at CUSTOMER_Y).
+CUSTOMERS_START = (25, 190)
+CORRIDOR = (60, 100)      # x range of the cells customers walk up and down in
+AISLE = (180, 210)        # y range of the cells customers walk along the back wall in
+AISLE_END = 660           # the aisle's right end, past the last place at the counter
+FRONT_DOOR = (46, 114)    # the gap in the front wall: the corridor's walkers pass it
+# The customers' obstacle map reaches STREET pixels beyond the picture on every side (the game
+# centres a larger map on the scene): a strip left of the picture and one below it are the
+# street, where customers come from and go to (the game sends them in from 90 pixels left of the
+# picture and out to there), out of sight; the street meets the corridor below the front door.
+STREET = 100
+STREET_LEFT = -30         # the left strip ends here: its walkers are drawn left of the picture
+STREET_BELOW = 660        # the strip below starts here: its walkers are drawn below the picture
+STAFF_LEFT = 120          # the staff's floor starts right of the corridor
+ASSISTANT_PARKING = [(150 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
 # The items shelf: the items ranger lies over it (bonuses' items_ranger_bounds).
-SHELF = (80, 380, 640, 150)
-DOOR = (0, 150, 40, 146)
-SHELF_STAMP = (420, 575)  # centre of the bought shelves in the staff's floor  # the entrance: x, y, width, height of its gap in the left wall
+SHELF = (120, 380, 600, 150)
+SHELF_STAMP = (420, 575)  # centre of the bought shelves in the staff's floor
+FRONT_WALL = 590          # the front wall's top edge, along the picture's bottom
+
+# The front door's picture: its posts and doormat, over the gap in the front wall.
+FRONT_DOOR_SPRITE = (FRONT_DOOR[1] - FRONT_DOOR[0], 30)
 
 SHOP_IDS = ["shop-%d" % n for n in range(4)]
 
@@ -463,10 +483,13 @@ def hall_background(shop_id):
     for x in range(0, w, 120):
         for row in range(WALL_BOTTOM, h, 56):
             rect(c, x + (60 if (row // 56) % 2 else 0), row, 2, 28, line)
-    # the door on the left
-    x, y, dw, dh = DOOR
-    rect(c, x, y - 30, dw + 6, dh + 30, shade(trim, 0.8))
-    rect(c, x, y - 24, dw, dh + 24, (60, 40, 30))
+    # the left wall, seen edge on, and the front wall along the bottom with the front door's gap
+    rect(c, 0, WALL_BOTTOM - 10, 6, h - WALL_BOTTOM + 10, shade(trim, 0.8))
+    left, right = FRONT_DOOR
+    rect(c, 0, FRONT_WALL, left, h - FRONT_WALL, shade(trim, 0.8))
+    rect(c, right, FRONT_WALL, w - right, h - FRONT_WALL, shade(trim, 0.8))
+    rect(c, 0, FRONT_WALL, left, 2, trim)
+    rect(c, right, FRONT_WALL, w - right, 2, trim)
     # wall shelves
     for k in range(3):
         sx = 120 + 220 * k
@@ -492,24 +515,38 @@ def hall_background(shop_id):
 
 
 def obstacle_map(who):
-    """Opaque white floor where `who` may stand, opaque black elsewhere."""
+    """Opaque white floor where `who` may stand, opaque black elsewhere. The customers' map is
+    STREET pixels larger than the picture on every side; the staff's maps are the picture's
+    size."""
     w, h = SCENE
-    c = Canvas(w, h, (0, 0, 0, 255))
     white = (255, 255, 255, 255)
-    left, right = CUSTOMER_LANE
-    if who == "customer":
-        # the customers' floor in front of the counter and the doorway to the left, and the lane
-        # of the waiting places down to the last one
-        rect(c, 0, WALL_BOTTOM, w - 60, COUNTER_TOP - WALL_BOTTOM, white)
-        last = CUSTOMERS_START[1] + CUSTOMER_PLACE_STEP * (CUSTOMER_PLACES - 1)
-        rect(c, left, WALL_BOTTOM, right - left, last + CELL - WALL_BOTTOM, white)
-    else:
-        # the staff's floor behind the counter, right of the customers' lane
-        rect(c, right, COUNTER_BOTTOM, w - right, h - COUNTER_BOTTOM, white)
+    if who != "customer":
+        c = Canvas(w, h, (0, 0, 0, 255))
+        # the staff's floor behind the counter, right of the customers' corridor
+        rect(c, STAFF_LEFT, COUNTER_BOTTOM, w - STAFF_LEFT, h - COUNTER_BOTTOM, white)
         if who == "assistant":
             # assistants walk round the counter's right end to hand items over
             rect(c, COUNTER_RIGHT + 10, WALL_BOTTOM, w - COUNTER_RIGHT - 10, h - WALL_BOTTOM,
                  white)
+        return c
+    c = Canvas(w + 2 * STREET, h + 2 * STREET, (0, 0, 0, 255))
+
+    def floor(x, y, fw, fh):
+        rect(c, x + STREET, y + STREET, fw, fh, white)
+
+    # the street, out of sight left of the picture and below it
+    floor(-STREET, -STREET, STREET + STREET_LEFT, h + 2 * STREET)
+    floor(-STREET, STREET_BELOW, STREET + CORRIDOR[1], h + STREET - STREET_BELOW)
+    # the front door and the corridor up to the aisle, and the aisle to the last counter place
+    floor(CORRIDOR[0], AISLE[0], CORRIDOR[1] - CORRIDOR[0], STREET_BELOW - AISLE[0])
+    floor(CORRIDOR[0], AISLE[0], AISLE_END - CORRIDOR[0], AISLE[1] - AISLE[0])
+    # a step aside from the corridor into each waiting place
+    for i in range(CUSTOMER_PLACES):
+        x, y = CUSTOMERS_START[0], CUSTOMERS_START[1] + CUSTOMER_PLACE_STEP * i
+        floor(x - x % CELL, y - y % CELL, CORRIDOR[0] - (x - x % CELL), CELL)
+    # a step down from the aisle to each place at the counter
+    for x in SLOT_X:
+        floor(x - CELL, AISLE[1], 2 * CELL, CUSTOMER_Y - CUSTOMER_Y % CELL + CELL - AISLE[1])
     return c
 
 
@@ -526,10 +563,10 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
     trim = SHOP_LOOKS.get(shop, SHOP_LOOKS["shop-0"])[1]
     count = n_cols * n_rows
     frames = []
-    size = {"front": (160, 100), "entrance-door": (40, 180), "trade-desk-front": (520, 18),
-            "floor-rug": (300, 90), "bookcase-left": (160, 150), "bookcase-right": (160, 150),
+    size = {"front": (160, 100), "entrance-door": FRONT_DOOR_SPRITE, "trade-desk-front": (520, 18),
+            "floor-rug": (300, 90), "bookcase-left": (140, 150), "bookcase-right": (140, 150),
             "hanging-maps": (200, 70), "fern-stand": (90, 140), "glass-roof": (800, 60),
-            "gear-wall": (180, 110), "toy-shelf": (170, 130), "silk-curtain": (120, 220),
+            "gear-wall": (180, 110), "toy-shelf": (170, 130), "silk-curtain": (120, 160),
             "lantern-string": (440, 50), "carpet-pile": (150, 80)}.get(name, (48, 48))
     if count > 1:
         size = {"wall-clock": (40, 40), "dust-motes": (64, 64), "candle-flame": (16, 28),
@@ -546,9 +583,11 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
             rect(c, 12, h * 0.45, w * 0.25, h * 0.25, PALETTE["paper"])
             rect(c, w * 0.68, h * 0.45, w * 0.25, h * 0.25, PALETTE["paper"])
         elif name in ("entrance-door",):
-            rect(c, 0, 0, w, h, (90, 60, 40))
-            rect(c, 4, 4, w - 8, h - 8, (120, 80, 50))
-            ellipse(c, w - 10, h / 2.0, 3, 3, PALETTE["amber"])
+            # the front door's posts in the front wall and the doormat between them
+            rect(c, 0, 0, 6, h, (90, 60, 40))
+            rect(c, w - 6, 0, 6, h, (90, 60, 40))
+            rect(c, 9, h - 20, w - 18, 18, (120, 70, 50))
+            rect(c, 12, h - 17, w - 24, 12, (170, 120, 70))
         elif name in ("bookcase-left", "bookcase-right", "toy-shelf", "gear-wall"):
             rect(c, 0, 0, w, h, shade(trim, 0.8))
             for s in range(4):
@@ -615,15 +654,38 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
 DEVICE_KINDS = ["coffee_device", "adrenalin_device", "wallpaper", "carpet",
                 "number_of_assistants", "shop_items_quantity"]
 # Where the level draws a bought upgrade in every shop's hall (the picture's centre): the
-# wallpaper on the back wall, the carpet on the customers' floor by the door, the assistants'
-# badge by their parking places and the larger shelves in the staff's floor. The coffee and
-# adrenalin devices are the level's device buttons, placed by the bonuses' own entries.
-DRAWN_DEVICES = {"wallpaper": (752, 90), "carpet": (110, 240), "number_of_assistants": (300, 560),
+# wallpaper on the back wall, the carpet on the customers' floor under the counter's customers,
+# the assistants' badge by their parking places and the larger shelves in the staff's floor. The
+# coffee and adrenalin devices are the level's device buttons, placed by the bonuses' own entries.
+CARPET = ((SLOT_X[0] + SLOT_X[-1]) // 2, CUSTOMER_Y - 12)
+DRAWN_DEVICES = {"wallpaper": (752, 90), "carpet": CARPET, "number_of_assistants": (350, 560),
                  "shop_items_quantity": SHELF_STAMP}
+
+
+def carpet_picture(upgrade):
+    """The bought carpet as it lies on the floor in front of the counter: a long runner under
+    the feet of the customers at every place there, wider and brighter with the upgrade."""
+    w, h = SLOT_X[-1] - SLOT_X[0] + 80 + 40 * upgrade, 40
+    c = Canvas(w, h)
+    border = mix((150, 40, 50), (255, 255, 255), 0.15 * upgrade)
+    field = mix((200, 150, 70), (255, 255, 255), 0.15 * upgrade)
+    rect(c, 0, 4, w, h - 8, OUTLINE)
+    rect(c, 2, 6, w - 4, h - 12, border)
+    rect(c, 8, 10, w - 16, h - 20, field)
+    for x in range(20, w - 20, 40):
+        triangle(c, (x, h / 2.0), (x + 10, 12), (x + 20, h / 2.0), border)
+        triangle(c, (x, h / 2.0), (x + 10, h - 12), (x + 20, h / 2.0), border)
+    # the fringe at both ends
+    for y in range(6, h - 6, 4):
+        rect(c, 0, y, 2, 2, (240, 220, 180))
+        rect(c, w - 2, y, 2, 2, (240, 220, 180))
+    return c
 
 
 def device_picture(kind, upgrade):
     """A bought device as the level shows it; a higher upgrade is larger and brighter."""
+    if kind == "carpet":
+        return carpet_picture(upgrade)
     grow = 1.0 + 0.25 * upgrade
     w, h = int(48 * grow), int(48 * grow)
     if kind == "shop_items_quantity":
@@ -805,6 +867,7 @@ LEVEL_SOUNDS = {
     "coin-finish": "ui/coin", "customer-make-payment": "ui/coin",
     "customer-mood-improved": "ui/open", "customer-mood-worsened": "ui/error",
     "customer-served": "ui/coin", "customer-took-coffee": "ui/open",
+    "customer-selected": "ui/close", "goods-not-ordered": "ui/error",
     "expedition-take-item": "ui/open", "game-prepared": "ui/open", "item-selected": "ui/close",
     "mission-time-over": "ui/error", "seller-reached-adrenalin-device": "ui/open",
     "seller-reached-coffee-device": "ui/open", "seller-reached-payment": "ui/coin",

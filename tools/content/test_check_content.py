@@ -122,6 +122,32 @@ def walled_in(relative, x, y, cell):
     return apply
 
 
+def repainted_map(relative, white=(), black=(), crop=None):
+    """An obstacle map with rectangles (x, y, width, height in scene pixels: the map is centred
+    on the 800 x 600 scene) painted white (free) or black (blocked), then cut to a rectangle of
+    the scene (crop) when one is given."""
+    def apply(root):
+        path = os.path.join(root, relative)
+        width, height, pixels = check_content.check_world.rgba_pixels(path)
+        ox, oy = (width - 800) // 2, (height - 600) // 2
+        for rects, colour in ((white, (255, 255, 255, 255)), (black, (0, 0, 0, 255))):
+            for x, y, w, h in rects:
+                for py in range(max(0, y + oy), min(height, y + oy + h)):
+                    for px in range(max(0, x + ox), min(width, x + ox + w)):
+                        pixels[(py * width + px) * 4:(py * width + px) * 4 + 4] = bytes(colour)
+        if crop:
+            x, y, w, h = crop
+            cut = bytearray()
+            for py in range(y + oy, y + oy + h):
+                cut += pixels[(py * width + x + ox) * 4:(py * width + x + ox + w) * 4]
+            width, height, pixels = w, h, cut
+        canvas = Canvas(width, height)
+        canvas.pixels[:] = pixels
+        with open(path, "wb") as f:
+            f.write(canvas.png())
+    return apply
+
+
 def together(*changes):
     def apply(root):
         for change in changes:
@@ -340,24 +366,66 @@ CASES = [
      "images/shops/shop-0/customer-obstacles: left-slot-position-0 400;100 of shop-0 lies on a "
      "blocked cell"),
     ("waiting place beside the customers' lane",
-     edit("../config/Varnwick.cfg.xml", 'customers_start_x="\\d+"', 'customers_start_x="100"'),
-     "images/shops/shop-0/customer-obstacles: waiting place 2 100;350 of shop-0 lies on a blocked "
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="\\d+"', 'customers_start_x="110"'),
+     "images/shops/shop-0/customer-obstacles: waiting place 1 110;270 of shop-0 lies on a blocked "
      "cell"),
     ("last waiting place below the hall",
      edit("../config/Varnwick.cfg.xml", 'customers_start_y="\\d+"', 'customers_start_y="240"'),
-     "images/shops/shop-0/customer-obstacles: waiting place 5 60;640 of shop-0 lies outside the "
+     "images/shops/shop-0/customer-obstacles: waiting place 5 25;640 of shop-0 lies outside the "
      "hall"),
     ("waiting place in the doorway",
-     edit("../config/Varnwick.cfg.xml", 'customers_start_x="\\d+"', 'customers_start_x="30"'),
-     "Varnwick.cfg.xml: waiting place 0 30;190 stands in the doorway (common/entrance-door, x 0 to "
-     "40): a customer waiting there is half outside the shop"),
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="\\d+"', 'customers_start_x="80"'),
+     "Varnwick.cfg.xml: waiting place 5 80;590 stands in the doorway (common/entrance-door, x 46 to "
+     "114): a customer waiting there is half outside the shop"),
+    # Where customers stand and walk in the hall, by the game's own path search.
+    ("waiting place over furniture",
+     edit("shops-xml/shop-0-graphics.xml", 'id="shop-0/bookcase-left" position="[^"]*"',
+          'id="shop-0/bookcase-left" position="0;140"'),
+     "images/shops/shop-0/customer-obstacles: waiting place 0 25;195 of shop-0 stands on "
+     "shop-0/bookcase-left (x 0 to 140, y 140 to 290)"),
+    ("customers leaving through a gap in the left wall",
+     repainted_map("images/shops/shop-0/customer-obstacles.png", white=[(-40, 430, 70, 10)]),
+     "images/shops/shop-0/customer-obstacles: the walk out from waiting place 3 of shop-0 goes out "
+     "through the wall at 5;435, not by the door (common/entrance-door)"),
+    ("customers coming in through a gap in the left wall",
+     repainted_map("images/shops/shop-0/customer-obstacles.png", white=[(-40, 510, 70, 10)]),
+     "images/shops/shop-0/customer-obstacles: the walk in to waiting place 4 of shop-0 comes in "
+     "through the wall at 5;515, not by the door (common/entrance-door)"),
+    ("a customer map without the street: the leaving vanish in the hall",
+     repainted_map("images/shops/shop-0/customer-obstacles.png", white=[(0, 190, 30, 10)],
+                   crop=(0, 0, 800, 600)),
+     "images/shops/shop-0/customer-obstacles: the walk out from waiting place 0 of shop-0 ends in "
+     "sight at 5;195: the customer vanishes in the hall"),
+    ("a waiting place the street does not lead to",
+     repainted_map("images/shops/shop-0/customer-obstacles.png",
+                   black=[(-100, 420, 30, 10), (-100, 430, 10, 10), (-80, 430, 10, 10),
+                          (-100, 440, 30, 10)]),
+     "images/shops/shop-0/customer-obstacles: the walk in to waiting place 3 of shop-0 finds no way"),
+    ("customers walking up the waiting lane",
+     repainted_map("images/shops/shop-0/customer-obstacles.png", white=[(20, 190, 40, 410)]),
+     "images/shops/shop-0/customer-obstacles: the walk from waiting place 3 to left-slot-position-0 "
+     "of shop-0 passes over the customer at waiting place 2, at "),
+    ("customers leaving along the counter",
+     repainted_map("images/shops/shop-0/customer-obstacles.png", white=[(200, 260, 440, 30)]),
+     "images/shops/shop-0/customer-obstacles: the walk out from left-slot-position-3 of shop-0 "
+     "passes over the customer at left-slot-position-2, at "),
+    ("a hint of the working day ended by a click anywhere",
+     edit("skin_en.xml", '<input-box dimensions="[^"]*" item_from_shop="true" position="[^"]*"/>',
+          '<input-box dimensions="800; 600" position="0; 0"/>'),
+     "skin_en.xml: root/tutorial/actions/order-activated/input-box (800 x 600) takes a click "
+     "anywhere: a click meant for the working day, which waits under the hint, ends it unread"),
+    ("a hint of the working day without its close button",
+     edit("skin_en.xml", r'(?s)(<customer-make-payment>(?:(?!</customer-make-payment>).)*)<close-button [^>]*/>',
+          r"\1"),
+     "skin_en.xml: root/tutorial/actions/customer-make-payment has no close-button: a player who "
+     "cannot find what the hint asks to click is left with the working day stopped"),
     ("assistant parking the assistants cannot reach",
      edit("properties.xml", 'assistant-parking-position-2="[^"]*"', 'assistant-parking-position-2="5;590"'),
      "assistant-parking-position-2 5;590 of shop-0 lies on a blocked cell"),
     ("status line over the parked assistants",
      edit("skin_en.xml", '<active-item-info ([^>]*)position="[^"]*"', r'<active-item-info \1position="20; 562"'),
      "skin_en.xml: root/game/interface/active-item-info (20, 562, 212, 36) lies over the assistant at "
-     "assistant-parking-position-0 of shop-0 (90, 500, 40, 64)"),
+     "assistant-parking-position-0 of shop-0 (130, 500, 40, 64)"),
     ("item price over the recycle bin",
      edit("skin_en.xml", '<active-item-price ([^>]*)position="498; 568"', r'<active-item-price \1position="752; 540"'),
      "skin_en.xml: root/game/interface/active-item-price (736, 540, 32, 16) lies over the recycle bin "
@@ -771,7 +839,7 @@ CASES = [
      edit("shops-xml/shop-1-graphics.xml", r"(?s)<sprites>.*</sprites>", ""),
      "shops-xml/shop-1-graphics.xml: no still sprites"),
     ("still sprite placed by one number",
-     edit("shops-xml/shop-1-graphics.xml", 'position="30;200"', 'position="30"'),
+     edit("shops-xml/shop-1-graphics.xml", 'position="180;40"', 'position="30"'),
      "shops-xml/shop-1-graphics.xml: sprites/sprite1@position is not two integers"),
     ("animated sprite without columns",
      edit("shops-xml/shop-1-graphics.xml", 'n_cols="4"', 'n_cols="0"'),
@@ -976,8 +1044,8 @@ CASES = [
               reencoded("images/shops/shop-0/assistant-obstacles.png", sub_filter=True)),
      "images/shops/shop-0/assistant-obstacles: recycle-bin-position 752;560 of shop-0 cannot be reached"),
     ("configuration value that is not a number",
-     edit("../config/Varnwick.cfg.xml", 'customers_start_x="60"', 'customers_start_x="60px"'),
-     "Varnwick.cfg.xml: game/@customers_start_x is '60px', not a number"),
+     edit("../config/Varnwick.cfg.xml", 'customers_start_x="25"', 'customers_start_x="25px"'),
+     "Varnwick.cfg.xml: game/@customers_start_x is '25px', not a number"),
     ("configuration missing",
      remove("../config/Varnwick.cfg.xml"),
      "config/Varnwick.cfg.xml: missing"),

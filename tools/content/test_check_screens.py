@@ -41,9 +41,14 @@ CLEAN = [
     entry("text", "Continue", ink=(360, 348, 80, 20)),
     entry("tooltip", ink=(500, 500, 200, 60), box=(505, 505, 190, 50), detail="background=1"),
     entry("text", "Back to the shop", ink=(520, 520, 150, 20)),
-    entry("character", name="Customer", ink=(600, 100, 60, 120)),
+    entry("character", name="Customer", ink=(600, 100, 60, 120), detail="standing"),
     entry("window-title", "Varnwick"),
     entry("control", name="ShopItemButton", ink=(600, 430, 48, 48), detail="clickable"),
+    # a customer on its way in, still in the street below the picture: out of sight by design
+    entry("character", name="Customer", ink=(60, 620, 40, 64), detail="walking"),
+    # a hint that a click anywhere ends, and its balloon
+    entry("hint-area", ink=WINDOW, detail="rectangle"),
+    entry("tooltip", ink=(20, 500, 150, 40), box=(25, 505, 140, 30), detail="background=1"),
 ]
 
 TOUR = """steps 1
@@ -148,7 +153,22 @@ CASES = [
     ("an expected control not drawn",
      {"tour": TOUR.replace("expect control StringPushButton", "expect control ImagePushButton")},
      "01-dialog.png: no ImagePushButton drawn"),
-    ("an expected tooltip not shown", {"layout": lambda layout: layout[:8] + layout[10:]},
+    ("fewer customers standing than expected",
+     {"tour": TOUR.replace("expect tooltip\n", "expect tooltip\nexpect standing Customer 2\n")},
+     "01-dialog.png: 1 Customer standing, not 2"),
+    ("a hint's balloon over a tooltip drawn before it",
+     {"layout": added(entry("hint-area", ink=(20, 20, 40, 40), detail="rectangle"),
+                      entry("tooltip", ink=(560, 450, 200, 60), box=(565, 455, 190, 50),
+                            detail="background=1"))},
+     "01-dialog.png: tooltip at (560, 450, 200, 60): covers the tooltip at (500, 500, 200, 60) drawn before it"),
+    ("a hint's balloon over the place it asks the player to click",
+     {"layout": added(entry("hint-area", ink=(600, 430, 48, 48), detail="goods"),
+                      entry("tooltip", ink=(560, 380, 200, 60), box=(565, 385, 190, 50),
+                            detail="background=1"))},
+     "01-dialog.png: tooltip at (560, 380, 200, 60): covers the place its hint asks the player to click "
+     "(600, 430, 48, 48)"),
+    ("an expected tooltip not shown",
+     {"layout": lambda layout: [e for e in layout[:8] + layout[10:] if e["kind"] != "tooltip"]},
      "01-dialog.png: no tooltip shown"),
     ("a tooltip over the thing it describes", {"layout": replaced(8, ink=[590, 430, 200, 60], box=[595, 435, 190, 50])},
      "01-dialog.png: tooltip at (590, 430, 200, 60): covers the ShopItemButton at (600, 430, 48, 48) it describes"),

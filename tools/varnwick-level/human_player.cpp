@@ -229,15 +229,16 @@ struct HumanPlayer::Impl {
             return std::nullopt;
         return in_middle(*rect);
     }
-    // What the hint on show asks the player to click: its button, or else the place it marks.
+    // What the hint on show asks the player to click: the goods it marks (which the click then
+    // fetches), else its button, else the place it marks.
     std::optional<Aim> hint_aim() {
         if (!hint)
             return std::nullopt;
-        if (hint->button)
-            return in_middle(*hint->button);
         if (hint->item)
             if (const std::optional<gui::IntRect> r = desktop.shown_item(*hint->item))
                 return in_middle(*r);
+        if (hint->button)
+            return in_middle(*hint->button);
         // A place that takes in the balloon (the whole level, say): the person clicks the balloon.
         if (hint->area && !covers(*hint->area, hint->balloon))
             return in_middle(*hint->area);
@@ -333,6 +334,10 @@ struct HumanPlayer::Impl {
     }
 
     bool decide(float now) {
+        // A hint read comes first: the level waits under it, and only what the hint marks (or
+        // its own button) takes a click while it shows.
+        if (hint && hint->number == hint_seen && hint_aim())
+            return start({Step{desk_target(Target::hint, 0), true}}, now, 0.0f);
         const unsigned n = game().slots_manager().slots_number();
         for (unsigned slot = 0; slot < n; ++slot)
             if (desktop.shown_part(gui::DeskPart::payment, slot))
@@ -353,12 +358,7 @@ struct HumanPlayer::Impl {
             if (nearest)
                 return start({Step{desk_target(Target::place, *nearest), true}}, now, 0.0f);
         }
-        if (serve(now))
-            return true;
-        // A hint read and nothing else to do: the player does what it asks.
-        if (hint && hint->number == hint_seen && hint_aim())
-            return start({Step{desk_target(Target::hint, 0), true}}, now, 0.0f);
-        return false;
+        return serve(now);
     }
 
     // The worst-tempered customer with an open order whose next request wants its item: the item

@@ -103,6 +103,45 @@ TEST_F(RangerTest, DraggedItemsStayStrictlyInsideTheBounds) {
     EXPECT_EQ(position().y, 100.0f) << "the left and top edges may touch";
 }
 
+// A drag let go of off the floor (the item stopped at the floor's edge, the pointer went on to
+// where it cannot stand) is reported to the owner, with the item; one let go of on the floor,
+// and a click, are not.
+TEST_F(RangerTest, ADragLetGoOfOffTheFloorIsReported) {
+    struct Case {
+        const char* what;
+        int to_x, to_y;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"on the floor", 200, 200, false},
+        {"above the floor", 160, 40, true},
+        {"beside the floor", 340, 160, true},
+    };
+    std::vector<std::string> dropped;
+    floor->set_dropped_outside_handler([&dropped](const auto& i) { dropped.push_back(i->id()); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dropped.clear();
+        items[0]->set_position({150, 150});
+        floor->reset_press();
+        move(*floor, 155, 155);
+        send<SelectPressEvent>(*floor);
+        for (int k = 1; k <= 20; ++k)
+            move(*floor, 155 + (c.to_x - 155) * k / 20, 155 + (c.to_y - 155) * k / 20);
+        ASSERT_TRUE(floor->is_dragging());
+        send<SelectReleaseEvent>(*floor);
+        EXPECT_EQ(dropped, c.reported ? std::vector<std::string>{"a"} : std::vector<std::string>{});
+        EXPECT_GE(position().y, 100.0f) << "the item stays on the floor";
+    }
+    // A click (no drag) off nothing is no drop.
+    dropped.clear();
+    floor->reset_press();
+    move(*floor, 155, 155);
+    send<SelectPressEvent>(*floor);
+    send<SelectReleaseEvent>(*floor);
+    EXPECT_TRUE(dropped.empty());
+}
+
 TEST_F(RangerTest, TheMoveThatStartsADragKeepsTheItemInside) {
     items[0]->set_position({270, 150});
     move(*floor, 275, 155);

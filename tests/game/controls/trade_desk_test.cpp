@@ -83,8 +83,12 @@ struct TradeDeskTest : game_controls_test::ControlsFixture {
         slots.create_slots(n);
         auto desk = std::make_unique<TradeDesk>(&desktop, *session);
         desk->create(slots);
-        desk->set_parking_handler(
-            [this](TradeSlot& s) { log.push_back("parking " + std::to_string(s.slot_index())); });
+        // The desktop seats the chosen customer at the place: it walks there.
+        desk->set_parking_handler([this](TradeSlot& s) {
+            log.push_back("parking " + std::to_string(s.slot_index()));
+            if (const auto c = s.logic_slot()->customer(); c && c->state() == logic::kCustomerWaiting)
+                c->set_walking_to_desk();
+        });
         desk->set_open_order_handler(
             [this](TradeSlot& s) { log.push_back("open " + std::to_string(s.slot_index())); });
         desk->set_slot_handler(
@@ -206,6 +210,28 @@ TEST_F(TradeDeskTest, EachSlotCyclesThroughItsButtonsUnderClicks) {
     EXPECT_FALSE(slots.slot(1)->payment_pending());
     EXPECT_TRUE(parking->is_visible());
     EXPECT_EQ(log, (std::vector<std::string>{"parking 1", "open 1", "slot 1", "pay 1 25"}));
+}
+
+// A place whose click seated nobody (the desktop refused it: the place still taken) keeps its
+// button, so that it can be given once it is free; one whose click seated the chosen customer
+// loses it.
+TEST_F(TradeDeskTest, APlaceThatSeatedNobodyKeepsItsButton) {
+    struct Case {
+        const char* what;
+        bool seats;
+    };
+    for (const Case c : {Case{"refused", false}, Case{"seated", true}}) {
+        SCOPED_TRACE(c.what);
+        auto desk = make_desk(1);
+        auto customer = customer_at(0);
+        desk->set_selected_customer(customer);
+        desk->set_parking_handler([&](TradeSlot&) {
+            if (c.seats)
+                customer->set_walking_to_desk();
+        });
+        click(*desk->parking_button(0));
+        EXPECT_EQ(desk->parking_button(0)->is_visible(), !c.seats);
+    }
 }
 
 // A customer seated at a place walks there first: the place's order can be asked for on the

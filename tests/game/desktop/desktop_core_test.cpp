@@ -55,6 +55,12 @@ struct RecordingView : DesktopView {
         payments.push_back({slot, p.total()});
     }
     void day_closed(DayResult r) override { days.push_back(r); }
+    std::vector<const logic::Customer*> chosen;
+    void customer_chosen(const std::shared_ptr<logic::Customer>& c) override { chosen.push_back(c.get()); }
+    std::vector<const logic::Item*> not_ordered;
+    void item_not_ordered(const std::shared_ptr<logic::Item>& item) override {
+        not_ordered.push_back(item.get());
+    }
     std::vector<const logic::Customer*> improved;
     void customer_mood_improved(const std::shared_ptr<logic::Customer>& c) override {
         improved.push_back(c.get());
@@ -573,6 +579,138 @@ TEST(DesktopInput, WhereWaitingCustomersOverlapTheOneWhoWaitedLongestTakesTheCli
         EXPECT_EQ(d.on_select_press(c.at), c.chosen >= 0);
         EXPECT_EQ(d.active_customer().get(),
                   c.chosen >= 0 ? waiting[static_cast<std::size_t>(c.chosen)].get() : nullptr);
+    }
+}
+
+// A click on a waiting customer is answered (the indicator and a sound) whether or not she was
+// the chosen one already: the first customer in is chosen without a click, and a player who
+// clicks her as told must see the click taken. A click beside her answers nothing.
+TEST(DesktopInput, ChoosingAWaitingCustomerIsAnsweredAlsoWhenSheIsChosenAlready) {
+    struct Case {
+        const char* what;
+        bool chosen_before;
+        IntPoint at;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"chosen already", true, {310, 110}, true},
+        {"not chosen yet", false, {310, 110}, true},
+        {"beside her", true, {500, 110}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputLevel level(test_settings());
+        DesktopCore& d = level.desktop;
+        d.prepare_level();
+        std::shared_ptr<logic::Customer> waiting;
+        for (int i = 0; i < 5000 && !waiting; ++i) {
+            d.calculate(kStep);
+            for (const auto& customer : d.game().waves_manager().present_customers())
+                if (customer->state() == logic::kCustomerWaiting)
+                    waiting = customer;
+        }
+        ASSERT_TRUE(waiting);
+        waiting->set_position({300.0f, 100.0f});
+        d.set_active_customer(c.chosen_before ? waiting : nullptr);
+        level.view.sounds.clear();
+        EXPECT_EQ(d.on_select_press(c.at), c.answered);
+        EXPECT_EQ(level.view.chosen, c.answered ? std::vector<const logic::Customer*>{waiting.get()}
+                                                : std::vector<const logic::Customer*>{});
+        EXPECT_EQ(level.view.sounds, c.answered
+                                         ? std::vector<std::string>{"root/game/sounds/customer-selected"}
+                                         : std::vector<std::string>{});
+    }
+}
+
+// A customer walking out (out of patience, or served and paid) no longer holds its place at the
+// counter, though the slot knows it until it is gone: the next customer may be seated there at
+// once; a customer still at the place, and a payment not collected, keep it.
+TEST(DesktopCore, APlaceIsFreeOnceItsCustomerWalksOut) {
+    struct Case {
+        const char* what;
+        int holder_state;
+        bool payment;
+        bool seated;
+    };
+    const Case cases[] = {
+        {"walking out", logic::kCustomerLeaving, false, true},
+        {"walking out, payment owed", logic::kCustomerLeaving, true, false},
+        {"still at the desk", logic::kCustomerAtDesk, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Level level(1);
+        DesktopCore& d = level.desktop;
+        d.prepare_level();
+        std::vector<std::shared_ptr<logic::Customer>> waiting;
+        for (int i = 0; i < 20000 && waiting.size() < 2; ++i) {
+            d.calculate(kStep);
+            waiting.clear();
+            for (const auto& customer : d.game().waves_manager().present_customers())
+                if (customer->state() == logic::kCustomerWaiting && d.mover_of(*customer))
+                    waiting.push_back(customer);
+        }
+        ASSERT_EQ(waiting.size(), 2u);
+        const auto slot = d.game().slots_manager().slot(0);
+        d.game().slots_manager().assign(slot, waiting[0]);
+        waiting[0]->set_state(c.holder_state);
+        if (c.payment)
+            slot->set_payment_pending();
+        d.set_active_customer(waiting[1]);
+        d.on_parking_clicked(0);
+        EXPECT_EQ(slot->customer() == waiting[1], c.seated);
+        EXPECT_EQ(waiting[1]->state() == logic::kCustomerWalkingToDesk, c.seated);
+    }
+}
+
+// Goods that no open order at the counter asks for are still fetched, with a word over them and a
+// sound; goods an open order asks for, and any goods while no order is open (fetched for the
+// orders to come), go without one.
+TEST(DesktopCore, GoodsNoOpenOrderAsksForAreAnswered) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Level level(seed);
+        DesktopCore& d = level.desktop;
+        d.prepare_level();
+        place_items(d.game());
+        const auto& items = d.game().shop()->items();
+        ASSERT_FALSE(items.empty());
+        // Before any order is open.
+        d.on_item_selected(*items.begin());
+        EXPECT_TRUE(level.view.not_ordered.empty());
+        // Played until a customer at the counter has an open request.
+        test_support::DeskPlayer player(d);
+        const logic::CustomerRequest* open = nullptr;
+        for (int i = 0; i < 20000 && !open; ++i) {
+            player.act();
+            d.calculate(kStep);
+            for (const auto& customer : d.game().waves_manager().present_customers())
+                if (const logic::CustomerRequest* r = test_support::open_request_at_desk(customer.get()))
+                    open = r;
+        }
+        ASSERT_TRUE(open);
+        std::shared_ptr<logic::Item> fitting, other;
+        for (const auto& item : items) {
+            bool fits = false;
+            for (const auto& customer : d.game().waves_manager().present_customers())
+                if (customer->state() == logic::kCustomerAtDesk)
+                    for (auto r = customer->order().requests_begin(); r != customer->order().requests_end();
+                         ++r)
+                        fits = fits || (!r->satisfied() && item->matches(r->tags()));
+            (fits ? fitting : other) = item;
+        }
+        ASSERT_TRUE(fitting && other);
+        level.view.sounds.clear();
+        d.on_item_selected(fitting);
+        EXPECT_TRUE(level.view.not_ordered.empty());
+        EXPECT_EQ(std::count(level.view.sounds.begin(), level.view.sounds.end(),
+                             "root/game/sounds/goods-not-ordered"),
+                  0);
+        d.on_item_selected(other);
+        EXPECT_EQ(level.view.not_ordered, std::vector<const logic::Item*>{other.get()});
+        EXPECT_EQ(std::count(level.view.sounds.begin(), level.view.sounds.end(),
+                             "root/game/sounds/goods-not-ordered"),
+                  1);
     }
 }
 

@@ -279,6 +279,41 @@ struct Expedition : scene_test::SceneFixture {
     }
 };
 
+// An order's line that names its items one by one loses each name as soon as its item is found
+// (the two cups one at a time, in the line's order); a line that counts keeps counting, and one
+// that names its items otherwise stays as it is until its last item is found.
+TEST_F(Expedition, TheTaskListMarksEachItemAsItIsFound) {
+    struct Click {
+        int x, y;
+        std::wstring first, second;  // the lines of orders 0 and 1 after the click
+    };
+    struct Case {
+        std::string texts;
+        std::vector<Click> clicks;
+    };
+    const std::string requests = "<request-0 item_ids=\"key, cup, cup\"/><request-1 item_ids=\"gem, lamp\"/>";
+    const Case cases[] = {
+        {"<request-0>Key, cup, cup</request-0><request-1>Gem, lamp</request-1>",
+         {{45, 15, L"Key, cup", L"Gem, lamp"}, {105, 15, L"Key, cup", L"Lamp"}, {15, 15, L"Cup", L"Lamp"}}},
+        {"<request-0>Things %number%</request-0><request-1>Shiny things</request-1>",
+         {{45, 15, L"Things 2", L"Shiny things"}, {105, 15, L"Things 2", L"Shiny things"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texts);
+        load_skins(kCommonSkin, kLanguageSkin,
+                   "<expeditions><exp-0><party-0>" + c.texts + "</party-0></exp-0></expeditions>");
+        play("", {"rope", "hook"}, requests, "");
+        ASSERT_EQ(game().current_orders(), (std::vector<int>{0, 1}));
+        for (const Click& click_at : c.clicks) {
+            click(click_at.x, click_at.y);
+            EXPECT_EQ(game().order_label(0), click_at.first) << click_at.x << "," << click_at.y;
+            EXPECT_EQ(game().order_label(1), click_at.second) << click_at.x << "," << click_at.y;
+        }
+        screen.reset();
+        screens->clear();
+    }
+}
+
 TEST_F(Expedition, PlayedToTheEndThroughClicksToolbarAndCombination) {
     play();
     gui::ExpeditionGameControl& g = game();

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/MemoryImage.h"
+
 #include "game/logic/customer.h"
 #include "game/logic/subject.h"
 #include "tests/game/scene/scene_fixture.h"
@@ -76,6 +82,42 @@ TEST_F(SelectionTest, CustomerIndicatorUsesTheKindsOffsetAndHidesWithoutCustomer
     r.update(0.5f);
     EXPECT_TRUE(r.indicator_visible());
     EXPECT_EQ(r.indicator_position().x, 6);
+}
+
+// The pixels an indicator paints on a clear 200 x 200 picture.
+int painted_pixels(IndicatorRenderer& r) {
+    Lark::MemoryImage picture;
+    picture.Create(200, 200);
+    std::fill(picture.GetBits(), picture.GetBits() + 200 * 200, 0u);
+    {
+        Lark::Graphics g(&picture);
+        r.draw(g);
+    }
+    return static_cast<int>(std::count_if(picture.GetBits(), picture.GetBits() + 200 * 200,
+                                          [](std::uint32_t p) { return (p >> 24) != 0; }));
+}
+
+// The player's click on the chosen customer changes what the indicator draws: twice its size at
+// once, back to its own size when the pulse is over; the indicator stays where it was.
+TEST_F(SelectionTest, AChosenCustomersIndicatorAnswersTheClick) {
+    ActiveCustomerRenderer r;
+    auto customer = std::make_shared<Customer>(0);
+    customer->set_position(Point2f{100, 100});
+    r.set_target(customer);
+    r.update(0.05f);
+    const int plain = painted_pixels(r);
+    ASSERT_GT(plain, 0);
+    const IntPoint at = r.indicator_position();
+    r.pulse();
+    EXPECT_FLOAT_EQ(r.pulse_scale(), 2.0f);
+    EXPECT_GE(painted_pixels(r), 3 * plain);
+    EXPECT_EQ(r.indicator_position(), at);
+    r.update(ActiveCustomerRenderer::kPulseTime / 2);
+    const int half = painted_pixels(r);
+    EXPECT_GT(half, plain);
+    r.update(ActiveCustomerRenderer::kPulseTime);
+    EXPECT_FLOAT_EQ(r.pulse_scale(), 1.0f);
+    EXPECT_EQ(painted_pixels(r), plain);
 }
 
 struct FakeMover : SubjectAnimationControllerBase {

@@ -150,6 +150,38 @@ TEST_F(ShopFloorTest, ADraggedItemKeepsItsNewPlaceAcrossSavesAndVisits) {
     EXPECT_EQ(again->position(), moved);
 }
 
+// An item let go of above the floor (on the wall's shelves, where the goods for sale stand) stays
+// at the floor's edge, and a notice says where the goods go; one let go of on the floor moves
+// there without a word.
+TEST_F(ShopFloorTest, AnItemLetGoOfAboveTheFloorIsAnswered) {
+    std::vector<std::string> notices;
+    f.context.show_system_balloon = [&notices](const std::string& name) { notices.push_back(name); };
+    f.screens.close_top();
+    f.step();
+    shop = open_shop();
+    const logic::ItemPtr target = item(0);
+    const ostra::lark::Point p = corner(*target);
+    const gui::RangerBounds floor = shop->items_ranger().ranger().bounds();
+    struct Case {
+        const char* where;
+        ostra::lark::Point to;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"on the floor", {p.x + 10 + (p.x < 300 ? 30 : -30), p.y + 10}, {}},
+        {"on the wall's shelves", {p.x + 10, floor.top - 40}, {"goods-stand-on-the-floor-shelf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        notices.clear();
+        const ostra::lark::Point from = corner(*target);
+        drag({from.x + 10, from.y + 10},
+             {{from.x + 10, from.y + 2}, {c.to.x, (from.y + 2 + c.to.y) / 2}, c.to});
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_GE(static_cast<int>(target->position().y), floor.top) << "the item stays on the floor";
+    }
+}
+
 // An item's description shows framed as a tooltip beside the item: beside a button for sale while
 // the pointer is on it, beside an owned item clicked on the floor until the pointer leaves it.
 TEST_F(ShopFloorTest, AnItemsDescriptionIsATooltipBesideTheItem) {
