@@ -299,6 +299,32 @@ function(varnwick_library name)
   set_property(GLOBAL APPEND PROPERTY VARNWICK_LIBRARIES ${name})
 endfunction()
 
+# The rasteriser's files (platform/d3d9/raster/) without the sanitizers, for the programs of the
+# test build that play the game for minutes: the game program, which the end to end's runs, the
+# screen checks and the install test play, the end to end's test program, which plays it in its own
+# process too, and the benchmarks of levels and sessions. A game run draws every frame and spends
+# about a third of its processor time in the rasteriser, the sanitizers' checks of every pixel read
+# and written the larger part of it: without them there the campaign's headless run costs about a
+# sixth less. The rasteriser's own tests (tests/platform: its kernels, spans, frames and worker
+# pool) and every other program keep the library's sanitized objects. Linked as objects ahead of
+# the library, these stand for its members of the same files, which the linker then leaves out.
+# They are the platform library's own files, compiled as its other copy is (-O2, alone, not in a
+# unity batch), made once, by the first program that asks; other builds link nothing more.
+function(varnwick_unsanitized_rasteriser target)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "test" OR NOT TARGET varnwick_platform)
+    return()
+  endif()
+  set(objects varnwick_platform_raster_unsanitized)
+  if(NOT TARGET ${objects})
+    set(raster ${VARNWICK_ROOT}/platform/d3d9/raster)
+    add_library(${objects} OBJECT ${raster}/raster.cpp ${raster}/pixels.cpp ${raster}/kernels.cpp)
+    target_link_libraries(${objects} PRIVATE varnwick_platform)
+    target_compile_options(${objects} PRIVATE -O2 -fno-sanitize=all)
+    set_target_properties(${objects} PROPERTIES UNITY_BUILD OFF)
+  endif()
+  target_link_libraries(${target} PRIVATE ${objects})
+endfunction()
+
 # GoogleTest (with the standard headers it brings), precompiled once for every test program
 # (they share the flags, so one header serves them all). Kept to GoogleTest alone: under the
 # sanitizers a larger header costs more to load into every unit than it saves in parsing.
