@@ -96,6 +96,8 @@ void ProgramGameScreenHost::play_next_music() {
     screens_.play_next_music();
 }
 
+void ProgramGameScreenHost::forget_item_press() {}
+
 std::shared_ptr<GameScreen> create_level_screen(gui::ScreenSystem& screens) {
     ProgramGameScreenHost probe(screens);
     core::Session& session = probe.session();
