@@ -19,7 +19,6 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
 constexpr char kSelectPlayerRoot[] = "root/select-player";
 
 }  // namespace
@@ -35,10 +34,11 @@ SelectPlayerScreen::SelectPlayerScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, kSelectPlayerRoot), impl_(new Impl) {
     Impl& d = *impl_;
     const std::string root = kSelectPlayerRoot;
-    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kButtonStyle);
-    d.new_player = std::make_unique<lark::StringPushButton>(&control(), root + "/new-player", kButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kMenuButtonStyle);
+    d.new_player =
+        std::make_unique<lark::StringPushButton>(&control(), root + "/new-player", kMenuButtonStyle);
     d.remove_player =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/remove-player", kButtonStyle);
+        std::make_unique<lark::StringPushButton>(&control(), root + "/remove-player", kMenuButtonStyle);
     d.list = std::make_unique<lark::ListBox>(control().widget(), root + "/list-box");
     d.ok->set_on_click([this] { on_enter(); });
     d.new_player->set_on_click([this] { on_new_player(); });

@@ -28,8 +28,7 @@ ExpeditionGameOverScreen::ExpeditionGameOverScreen(GameScreensContext& context, 
     (void)context;
     Impl& d = *impl_;
     d.root = root;
-    d.ok =
-        std::make_unique<ostra::lark::StringPushButton>(&control(), root + "/ok", "root/text-buttons/menu");
+    d.ok = std::make_unique<ostra::lark::StringPushButton>(&control(), root + "/ok", kMenuButtonStyle);
     d.ok->set_on_click([this] { impl_->call(); });
     const std::string& id = expedition.descriptor_id();
     setup_image_spot(d.image, root + "/image", {{"%expedition-id%", id}});
