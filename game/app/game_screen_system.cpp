@@ -388,11 +388,10 @@ void ScreenSystem::on_closed() {
         impl_->remove_balloons_of(closing);
     else
         clear_system_balloons();
-    if (auto* client = dynamic_cast<ScreenSystemClient*>(closing)) {
+    if (auto* client = dynamic_cast<ScreenSystemClient*>(closing))
         client->mark_closed();
-        if (impl_->controller)
-            impl_->controller->on_screen_closed(closing);
-    }
+    if (impl_->controller)
+        impl_->controller->on_screen_closed(closing);
 }
 
 void ScreenSystem::on_calculated() {
@@ -415,6 +414,34 @@ void ScreenSystem::on_cleared() {
         impl_->controller->clear();
         impl_->controller.reset();
     }
+}
+
+namespace {
+
+// The session controller of the game's screen system `screens`, if it is one and has a controller.
+SessionControl* controller_of(screens::ScreenSystem& screens) {
+    auto* game = dynamic_cast<ScreenSystem*>(&screens);
+    return game ? game->get_session_controller().get() : nullptr;
+}
+
+}  // namespace
+
+void push_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen) {
+    if (!screen)
+        return;
+    if (SessionControl* controller = controller_of(screens))
+        controller->push_screen(screen);
+    else
+        screens.push(screen);
+}
+
+void push_modal_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen) {
+    if (!screen)
+        return;
+    if (SessionControl* controller = controller_of(screens))
+        controller->push_modal_screen(screen);
+    else
+        screens.push_modal(screen);
 }
 
 }  // namespace ostra::varnwick::gui

@@ -9,7 +9,7 @@
 //
 //     auto screens = std::make_unique<gui::ScreenSystem>(widgets, resources, &app, table);
 //     screens->install_session_controllers(make_single_session_controllers(*screens, profiles));
-//     screens->get_session_controller()->push_screen(screens->screen_table().best_results(*screens));
+//     push_screen(*screens, screens->screen_table().best_results(*screens));
 //
 // The session starts at the end of the first calculation. Main thread only.
 #pragma once
@@ -155,5 +155,14 @@ struct BalloonPlacement {
     bool mirrored_vertically = false;
 };
 BalloonPlacement place_balloon(int x, int y, int w, int h, int sx, int sy, int sw);
+
+// The one way a screen of the game is pushed, normally or as a modal screen. On the game's screen
+// system with a session controller the controller queues the push and keeps the screen until it
+// has closed; on any other stack (a screen system that runs no session, the stack a test runs
+// screens on) the push is queued straight on the stack. Either way it takes effect at the stack's
+// next calculation and the screen's continuation functions stay as its opener set them. A null
+// screen pushes nothing.
+void push_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen);
+void push_modal_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen);
 
 }  // namespace ostra::varnwick::gui

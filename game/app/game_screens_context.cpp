@@ -4,16 +4,6 @@
 
 namespace ostra::varnwick::gui {
 
-void GameScreensContext::push(const AnyScreenPtr& screen) const {
-    if (screens != nullptr && screen)
-        screens->push(screen);
-}
-
-void GameScreensContext::push_modal(const AnyScreenPtr& screen) const {
-    if (screens != nullptr && screen)
-        screens->push_modal(screen);
-}
-
 void GameScreensContext::close_top() const {
     if (screens != nullptr)
         screens->close_top();

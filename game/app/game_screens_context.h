@@ -27,8 +27,9 @@ using AnyScreenPtr = std::shared_ptr<ostra::screens::Screen>;
 
 struct GameScreensContext {
     core::Session* session = nullptr;
-    // The game's screen system the screens are built for, and the stack they are pushed on (the
-    // same object in the program).
+    // The game's screen system the screens are built for, and the stack they push their screens
+    // on (through push_screen and push_modal_screen) and check their place in; both must be set.
+    // They are the same object in the program; the tests run the screens on a stack of their own.
     gui::ScreenSystem* game_screens = nullptr;
     ostra::screens::ScreenSystem* screens = nullptr;
 
@@ -43,9 +44,7 @@ struct GameScreensContext {
     std::function<std::uint64_t()> step_time_ms;
     std::function<bool()> is_app_active;
 
-    // Normal and modal pushes and the queued close of the top screen.
-    void push(const AnyScreenPtr& screen) const;
-    void push_modal(const AnyScreenPtr& screen) const;
+    // The queued close of the top screen.
     void close_top() const;
     // step_time_ms / 1000 as seconds.
     float step_seconds() const;

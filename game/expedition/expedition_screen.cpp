@@ -68,13 +68,14 @@ struct ExpeditionScreen::Impl {
 
     void pause_expedition() {
         paused = true;
-        context.push_modal(table().pause(system(), [this] { paused = false; }));
+        push_modal_screen(*context.screens, table().pause(system(), [this] { paused = false; }));
     }
 
     void show_game_break() {
         paused = true;
-        context.push_modal(
-            table().game_break(system(), [this](BreakButton button) { on_game_break_closed(button); }));
+        push_modal_screen(*context.screens, table().game_break(system(), [this](BreakButton button) {
+            on_game_break_closed(button);
+        }));
     }
 
     void on_game_break_closed(BreakButton button) {
@@ -89,7 +90,7 @@ struct ExpeditionScreen::Impl {
                 paused = false;
                 break;
             case kBreakOptions:
-                context.push_modal(table().options(system(), [this] {
+                push_modal_screen(*context.screens, table().options(system(), [this] {
                     context.close_top();
                     paused = false;
                 }));
@@ -108,9 +109,10 @@ struct ExpeditionScreen::Impl {
     void on_expedition_over(bool complete) {
         paused = true;
         run->save_before_result();
-        context.push_modal(table().expedition_result(
-            system(), complete ? "root/expedition-complete" : "root/expedition-failed", reported_expedition(),
-            [this, complete] { on_result_closed(complete); }));
+        push_modal_screen(*context.screens,
+                          table().expedition_result(
+                              system(), complete ? "root/expedition-complete" : "root/expedition-failed",
+                              reported_expedition(), [this, complete] { on_result_closed(complete); }));
     }
 
     void on_result_closed(bool complete) {

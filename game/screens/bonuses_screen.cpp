@@ -267,16 +267,18 @@ struct BonusesScreen::Impl {
         const int price = settings.bonus(kind, static_cast<unsigned>(next)).price();
         const ScreenTable& table = screen.screen_table();
         if (campaign().money() < price) {
-            context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-upgrade-bonus",
-                                                 MessageBoxScreen::kOk, std::wstring(),
-                                                 [this](int) { context.close_top(); }));
+            push_modal_screen(*context.screens,
+                              table.message_box(screen.get_screen_system(), "root/no-money-to-upgrade-bonus",
+                                                MessageBoxScreen::kOk, std::wstring(),
+                                                [this](int) { context.close_top(); }));
             return;
         }
         // The confirmation names the upgrade and what it costs.
         const std::wstring text = ostra::lark::expand_text_escapes(
             with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price", L"%price%",
                       detail::decimal(price)));
-        context.push_modal(
+        push_modal_screen(
+            *context.screens,
             table.message_box(screen.get_screen_system(), "root/confirm-upgrade-bonus",
                               MessageBoxScreen::kOk | MessageBoxScreen::kCancel, text,
                               [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));

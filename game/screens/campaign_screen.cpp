@@ -150,7 +150,8 @@ struct CampaignScreen::Impl {
             player.set_game_over();
             // Saved at once: otherwise a run that ends before the next save shows the greeting again.
             session.profiles().save();
-            context.push_modal(table().greeting(system(), "root/game-over", [this] { context.close_top(); }));
+            push_modal_screen(*context.screens,
+                              table().greeting(system(), "root/game-over", [this] { context.close_top(); }));
             return;
         }
         if (player.is_game_over())
@@ -169,34 +170,36 @@ struct CampaignScreen::Impl {
 
     void on_shop_button(const std::string& id) {
         if (campaign().get_shop_state(id) == core::ShopState::for_sale) {
-            context.push_modal(table().shop_information(
-                system(), id, [this, id] { on_buy_shop(id); }, [this] { context.close_top(); }));
+            push_modal_screen(*context.screens, table().shop_information(
+                                                    system(), id, [this, id] { on_buy_shop(id); },
+                                                    [this] { context.close_top(); }));
             return;
         }
         session.set_current_shop(id);
-        context.push(table().shop(system()));
+        push_screen(*context.screens, table().shop(system()));
     }
 
     void on_buy_shop(const std::string& id) {
         buy_shop(session, id);
         context.close_top();
         session.set_current_shop(id);
-        context.push(table().shop(system()));
+        push_screen(*context.screens, table().shop(system()));
     }
 
     void on_expedition_button(const std::string& id, bool automatic) {
         if (campaign().is_expedition_equipped(id)) {
-            context.push_modal(table().confirm_expedition(
-                system(), session.expedition_descriptor(id), [this] { on_expedition_confirmed(); },
-                [this] { context.close_top(); }));
+            push_modal_screen(*context.screens,
+                              table().confirm_expedition(
+                                  system(), session.expedition_descriptor(id),
+                                  [this] { on_expedition_confirmed(); }, [this] { context.close_top(); }));
         } else if (!automatic) {
-            context.push(table().active_items(system()));
+            push_screen(*context.screens, table().active_items(system()));
         }
     }
 
     void on_expedition_confirmed() {
         context.close_top();
-        context.push(table().expedition(system(), [this] { context.close_top(); }));
+        push_screen(*context.screens, table().expedition(system(), [this] { context.close_top(); }));
     }
 
     void create_animation_spots() {

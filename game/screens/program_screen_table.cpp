@@ -1,5 +1,6 @@
 #include "game/screens/program_screen_table.h"
 
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -33,6 +34,7 @@ GameScreensContext make_game_screens_context(gui::ScreenSystem& screens) {
         host.screens = system;
         host.session = session;
         host.step_time_ms = [system] { return system->get_step_time_ms(); };
+        host.modal_push = [system](const AnyScreenPtr& screen) { push_modal_screen(*system, screen); };
         session->set_tutorial_view(std::make_shared<TutorialViewerController>(host));
     };
     context.show_system_balloon = [system](const std::string& name) { system->show_system_balloon(name); };
@@ -104,14 +106,18 @@ void add_campaign_screens(ScreenTable& table, CampaignContextOf context_of) {
 
 ScreenTable program_screen_table() {
     ScreenTable table = application_screen_table();
-    // One context for the screen system the campaign runs on; the campaign's screens hold it by
-    // reference, so it stays until another screen system (or a new session of it) asks.
-    auto context = std::make_shared<GameScreensContext>();
-    add_campaign_screens(table, [context](gui::ScreenSystem& screens) -> GameScreensContext& {
+    // One context for each screen system and session the campaign runs on, made when it first
+    // asks and never changed: the campaign's screens hold it by reference, so a screen made for
+    // one screen system or session keeps its own even when another asks. The table's copies
+    // share the contexts and keep them as long as the last of them lives.
+    using Key = std::pair<const gui::ScreenSystem*, const core::Session*>;
+    auto contexts = std::make_shared<std::map<Key, std::unique_ptr<GameScreensContext>>>();
+    add_campaign_screens(table, [contexts](gui::ScreenSystem& screens) -> GameScreensContext& {
         const auto& controller = screens.get_session_controller();
-        core::Session* session = controller ? controller->session() : nullptr;
-        if (context->game_screens != &screens || context->session != session)
-            *context = make_game_screens_context(screens);
+        const Key key{&screens, controller ? controller->session() : nullptr};
+        std::unique_ptr<GameScreensContext>& context = (*contexts)[key];
+        if (!context)
+            context = std::make_unique<GameScreensContext>(make_game_screens_context(screens));
         return *context;
     });
     return table;

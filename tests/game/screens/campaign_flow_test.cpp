@@ -543,6 +543,9 @@ struct MapWithTutorial {
         f.context.install_tutorial_viewer = [this] {
             gui::TutorialHost host;
             host.screens = &f.screens;
+            host.modal_push = [this](const std::shared_ptr<ostra::screens::Screen>& s) {
+                f.screens.push_modal(s);
+            };
             host.session = f.campaign.session.get();
             host.step_time_ms = [] { return std::uint64_t{32}; };
             host.play_sound = [](const std::string&) {};
