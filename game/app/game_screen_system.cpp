@@ -16,6 +16,8 @@
 #include "game/app/app_services.h"
 #include "game/app/product.h"
 #include "game/app/session_control.h"
+#include "game/controls/tutorial_viewer.h"
+#include "game/core/session.h"
 #include "platform/window.h"
 
 namespace ostra::varnwick::gui {
@@ -254,6 +256,15 @@ void ScreenSystem::install_cursors() {
     }
     set_cursor(0);
     set_custom_cursors(custom_cursors_setting());
+}
+
+void ScreenSystem::install_tutorial_viewer(core::Session& session) {
+    TutorialHost host;
+    host.screens = this;
+    host.session = &session;
+    host.step_time_ms = [this] { return get_step_time_ms(); };
+    host.modal_push = [this](const AnyScreenPtr& screen) { push_modal_screen(*this, screen); };
+    session.set_tutorial_view(std::make_shared<TutorialViewerController>(host));
 }
 
 void ScreenSystem::show_system_balloon(const std::string& name) {

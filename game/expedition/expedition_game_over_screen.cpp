@@ -24,7 +24,7 @@ struct ExpeditionGameOverScreen::Impl {
 
 ExpeditionGameOverScreen::ExpeditionGameOverScreen(GameScreensContext& context, const std::string& root,
                                                    const core::ExpeditionDescriptor& expedition)
-    : BasicModalScreen(*context.game_screens, root), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(context.host->game_screens(), root), impl_(std::make_unique<Impl>()) {
     (void)context;
     Impl& d = *impl_;
     d.root = root;

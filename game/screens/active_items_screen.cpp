@@ -218,7 +218,7 @@ struct ActiveItemsScreen::Impl {
         switch (outcome) {
             case ActiveItemPurchase::no_money:
                 push_modal_screen(
-                    *context.screens,
+                    context.host->screen_stack(),
                     screen.screen_table().message_box(screen.get_screen_system(), "root/no-money-to-buy-item",
                                                       MessageBoxScreen::kOk, std::wstring(),
                                                       [this](int) { context.close_top(); }));
@@ -241,7 +241,7 @@ struct ActiveItemsScreen::Impl {
     void on_expedition() {
         const core::ExpeditionDescriptor& descriptor =
             session.expedition_descriptor_at(static_cast<unsigned>(campaign().levelset()));
-        push_modal_screen(*context.screens,
+        push_modal_screen(context.host->screen_stack(),
                           screen.screen_table().confirm_expedition(
                               screen.get_screen_system(), descriptor, [this] { on_expedition_confirmed(); },
                               [this] { context.close_top(); }));
@@ -249,8 +249,9 @@ struct ActiveItemsScreen::Impl {
 
     void on_expedition_confirmed() {
         context.close_top();
-        push_screen(*context.screens, screen.screen_table().expedition(screen.get_screen_system(),
-                                                                       [this] { on_expedition_over(); }));
+        push_screen(
+            context.host->screen_stack(),
+            screen.screen_table().expedition(screen.get_screen_system(), [this] { on_expedition_over(); }));
     }
 
     void on_expedition_over() {
@@ -265,7 +266,7 @@ struct ActiveItemsScreen::Impl {
 };
 
 ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
-    : gui::BasicScreen(*context.game_screens, kActiveItemsRoot),
+    : gui::BasicScreen(context.host->game_screens(), kActiveItemsRoot),
       impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;

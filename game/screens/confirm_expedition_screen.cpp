@@ -51,7 +51,7 @@ struct ConfirmExpeditionScreen::Impl {
 
 ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
                                                  const core::ExpeditionDescriptor& expedition)
-    : BasicModalScreen(*context.game_screens, kConfirmRoot), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(context.host->game_screens(), kConfirmRoot), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.yes = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/yes"), kMenuButtonStyle);
     d.no = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/no"), kMenuButtonStyle);

@@ -7,7 +7,6 @@
 #include "game/app/application_screens.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/session_control.h"
-#include "game/controls/tutorial_viewer.h"
 #include "game/core/session.h"
 #include "game/expedition/expedition_game_over_screen.h"
 #include "game/expedition/expedition_screen.h"
@@ -24,24 +23,7 @@ GameScreensContext make_game_screens_context(gui::ScreenSystem& screens) {
     GameScreensContext context;
     context.session =
         screens.get_session_controller() ? screens.get_session_controller()->session() : nullptr;
-    context.game_screens = &screens;
-    context.screens = &screens;
-    gui::ScreenSystem* system = &screens;
-    context.install_tutorial_viewer = [system, session = context.session] {
-        if (!session)
-            return;
-        TutorialHost host;
-        host.screens = system;
-        host.session = session;
-        host.step_time_ms = [system] { return system->get_step_time_ms(); };
-        host.modal_push = [system](const AnyScreenPtr& screen) { push_modal_screen(*system, screen); };
-        session->set_tutorial_view(std::make_shared<TutorialViewerController>(host));
-    };
-    context.show_system_balloon = [system](const std::string& name) { system->show_system_balloon(name); };
-    context.stop_music = [system] { system->stop_music(); };
-    context.start_music = [system] { system->start_music(); };
-    context.step_time_ms = [system] { return system->get_step_time_ms(); };
-    context.is_app_active = [system] { return system->is_app_active(); };
+    context.host = &screens;
     return context;
 }
 

@@ -16,8 +16,8 @@ namespace ostra::varnwick::gui {
 
 class ScreenSystem;
 
-// The context of the game program's screen system: its session, its stack, balloons, music,
-// step time and focus, and the tutorial viewer.
+// The context of the game program's screen system: its session (null when it runs none) and the
+// screen system itself as the host of the campaign's screens.
 GameScreensContext make_game_screens_context(gui::ScreenSystem& screens);
 
 // The context the campaign's screens of a screen system are built on; it outlives them.

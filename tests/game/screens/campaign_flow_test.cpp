@@ -540,7 +540,7 @@ struct MapWithTutorial {
             holder.add_point_property("position", look.position);
             holder.add_dimensions_property("dimensions", look.size);
         }
-        f.context.install_tutorial_viewer = [this] {
+        f.install_tutorial_viewer = [this] {
             gui::TutorialHost host;
             host.screens = &f.screens;
             host.modal_push = [this](const std::shared_ptr<ostra::screens::Screen>& s) {
