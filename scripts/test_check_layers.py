@@ -197,6 +197,30 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected + '\n', out)
 
+    def test_the_one_push_and_distinct_private_names_pass(self):
+        # The one push calls the stack; everyone else calls it by name; a push_back, a push in a
+        # comment or a text, a namespace alias and a pair of private names below the game layer
+        # are no findings.
+        files = {
+            'game/app/CMakeLists.txt': 'varnwick_library(varnwick_app DEPS varnwick_core)\n',
+            'game/app/game_screen_system.cpp': 'namespace {\nint depth;\n}\n'
+                                               'void push_screen(Stack& s, Ptr p) {\ns.push(p);\n}\n',
+            'game/app/session_controller.cpp': 'void Controller::push_modal_screen(Ptr p) {\n'
+                                               'screens_->push_modal(p);\n}\n',
+            'game/core/menu.cpp': 'namespace gui = ostra::varnwick::gui;\nnamespace {\nint width;\n}\n'
+                                  'void open(Stack& s) {\n// s.push(next);\nlist.push_back(1);\n'
+                                  'log("s.push(next)");\npush_screen(s, next());\n}\n',
+            'game/core/map.cpp': 'namespace gui = ostra::varnwick::gui;\nnamespace {\nint height;\n'
+                                 'class Cell;\n}\n',
+            'engine/graphics/Mix.cpp': 'namespace {\nint lerp(int a) { return a; }\n}\n',
+            'engine/graphics/Fill.cpp': 'namespace {\nint lerp(int a) { return a; }\n}\n',
+            'tests/game/app/CMakeLists.txt': 'varnwick_test(app_tests LABEL app DEPS varnwick_app)\n',
+            'tests/game/app/menu_test.cpp': 'void show(Stack& s) {\ns.push(screen);\n}\n',
+            'README.md': readme(ROWS + [('game/app', 'varnwick_app', 'game', '`varnwick_core`', '', '`app`')]),
+            'CMakeLists.txt': 'set(VARNWICK_SOURCE_DIRS platform base/foundation engine/graphics game/core game/app)\n',
+        }
+        self.assertEqual(run(files), (0, 'check-layers: 5 libraries keep their layers\n'))
+
     def test_files_not_yet_added_to_git_are_read(self):
         untracked = {'engine/graphics/Fresh.h': '#include <game/core/session.cpp>\n',
                      '.gitignore': 'scratch/\n',
@@ -312,6 +336,24 @@ class CheckLayers(unittest.TestCase):
             ('a library without tests',
              {'tests/engine/graphics/CMakeLists.txt': '\n'},
              'engine/graphics/: lark_graphics has no tests (tests/engine/graphics/CMakeLists.txt, label graphics)'),
+            ('a screen pushed straight onto a stack',
+             {'game/core/menu.cpp': 'void open(Stack& s) {\ns.push(next());\n}\n'},
+             'game/core/menu.cpp:2: pushes a screen by push; the game pushes through push_screen or '
+             'push_modal_screen of its screen system'),
+            ('a modal screen pushed straight onto a stack by a tool',
+             {'tools/report/report.cpp': 'void open(Stack* s) {\ns->push_modal (box);\n}\n'},
+             'tools/report/report.cpp:2: pushes a screen by push_modal'),
+            ('a screen pushed by the session controller outside the one push',
+             {'game/core/menu.cpp': 'void open() {\nget_session_controller()->push_modal_screen(box);\n}\n'},
+             'game/core/menu.cpp:2: pushes a screen by push_modal_screen'),
+            ('a private constant two files of a game library give',
+             {'game/core/a.cpp': 'namespace ostra::varnwick::core {\nnamespace {\nconstexpr char kStyle[] = "x";\n}\n}\n',
+              'game/core/b.cpp': '#include "x.h"\nnamespace {\nconstexpr char kStyle[] = "x";\n}\n'},
+             'game/core/b.cpp:3: the private name kStyle is given in game/core/a.cpp:3 of varnwick_core too'),
+            ('a static function and a private class of the same name in two files of a game library',
+             {'game/core/a.cpp': 'static int cell(int x) { return x; }\n',
+              'game/core/b.cpp': 'namespace {\nstruct cell {\nint x;\n};\n}\n'},
+             'game/core/b.cpp:2: the private name cell is given in game/core/a.cpp:1 of varnwick_core too'),
             ('a README row whose test label is wrong',
              {'README.md': row('varnwick_core', label='`core`, `logic`')},
              'README.md:6: the tests of varnwick_core carry the label core; the table says core, logic'),

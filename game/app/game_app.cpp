@@ -396,10 +396,7 @@ void GameApp::show_global_error() {
             screens_->screen_table().message_box(*screens_, kErrorNotice, gui::MessageBoxScreen::kOk,
                                                  error_notice_text(), [this](int) { close_all_screens(); });
         error_notice_ = box;
-        if (controller)
-            controller->push_modal_screen(box);
-        else
-            screens_->push_modal(box);
+        gui::push_modal_screen(*screens_, box);
     } catch (const std::exception& error) {
         // Without a usable notice (its own font or picture may be what is missing) the game cannot
         // go on: the system's box tells the player in the notice's words, where the texts have

@@ -30,6 +30,9 @@ class Session;
 
 namespace ostra::varnwick::gui {
 
+// The skin path of the text buttons of the menus and dialogs (OK, Cancel, Continue, ...).
+inline constexpr char kMenuButtonStyle[] = "root/text-buttons/menu";
+
 class SessionControl;
 
 // "screen/@fader_speed" (alpha units per second, default 5) and "screen/@fader_accel" (per

@@ -5,12 +5,6 @@
 
 namespace ostra::varnwick::gui {
 
-namespace {
-
-constexpr char kBreakButtonStyle[] = "root/text-buttons/menu";
-
-}  // namespace
-
 struct GameBreakScreen::Impl {
     std::function<void(BreakButton)> handler;
     std::unique_ptr<lark::StringPushButton> continue_button;
@@ -22,11 +16,11 @@ GameBreakScreen::GameBreakScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, "root/game-break"), impl_(new Impl) {
     const std::string root = "root/game-break";
     impl_->continue_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/continue", kBreakButtonStyle);
+        std::make_unique<lark::StringPushButton>(&control(), root + "/continue", kMenuButtonStyle);
     impl_->options_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/options", kBreakButtonStyle);
+        std::make_unique<lark::StringPushButton>(&control(), root + "/options", kMenuButtonStyle);
     impl_->exit_button =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/exit", kBreakButtonStyle);
+        std::make_unique<lark::StringPushButton>(&control(), root + "/exit", kMenuButtonStyle);
     set_keep_background(false);
     impl_->continue_button->set_on_click([this] { report(kBreakContinue); });
     impl_->options_button->set_on_click([this] { report(kBreakOptions); });

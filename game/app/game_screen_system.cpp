@@ -16,6 +16,8 @@
 #include "game/app/app_services.h"
 #include "game/app/product.h"
 #include "game/app/session_control.h"
+#include "game/controls/tutorial_viewer.h"
+#include "game/core/session.h"
 #include "platform/window.h"
 
 namespace ostra::varnwick::gui {
@@ -256,6 +258,15 @@ void ScreenSystem::install_cursors() {
     set_custom_cursors(custom_cursors_setting());
 }
 
+void ScreenSystem::install_tutorial_viewer(core::Session& session) {
+    TutorialHost host;
+    host.screens = this;
+    host.session = &session;
+    host.step_time_ms = [this] { return get_step_time_ms(); };
+    host.modal_push = [this](const AnyScreenPtr& screen) { push_modal_screen(*this, screen); };
+    session.set_tutorial_view(std::make_shared<TutorialViewerController>(host));
+}
+
 void ScreenSystem::show_system_balloon(const std::string& name) {
     lark::Skin* skin = lark::Skin::language_skin();
     const std::string path = impl_->balloons_root + "/" + name;
@@ -388,11 +399,10 @@ void ScreenSystem::on_closed() {
         impl_->remove_balloons_of(closing);
     else
         clear_system_balloons();
-    if (auto* client = dynamic_cast<ScreenSystemClient*>(closing)) {
+    if (auto* client = dynamic_cast<ScreenSystemClient*>(closing))
         client->mark_closed();
-        if (impl_->controller)
-            impl_->controller->on_screen_closed(closing);
-    }
+    if (impl_->controller)
+        impl_->controller->on_screen_closed(closing);
 }
 
 void ScreenSystem::on_calculated() {
@@ -415,6 +425,34 @@ void ScreenSystem::on_cleared() {
         impl_->controller->clear();
         impl_->controller.reset();
     }
+}
+
+namespace {
+
+// The session controller of the game's screen system `screens`, if it is one and has a controller.
+SessionControl* controller_of(screens::ScreenSystem& screens) {
+    auto* game = dynamic_cast<ScreenSystem*>(&screens);
+    return game ? game->get_session_controller().get() : nullptr;
+}
+
+}  // namespace
+
+void push_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen) {
+    if (!screen)
+        return;
+    if (SessionControl* controller = controller_of(screens))
+        controller->push_screen(screen);
+    else
+        screens.push(screen);
+}
+
+void push_modal_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen) {
+    if (!screen)
+        return;
+    if (SessionControl* controller = controller_of(screens))
+        controller->push_modal_screen(screen);
+    else
+        screens.push_modal(screen);
 }
 
 }  // namespace ostra::varnwick::gui

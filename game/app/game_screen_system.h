@@ -5,11 +5,12 @@
 // a screen closed, keeps the application-active flag, installs the custom cursors, shows system
 // balloons (hints with a delay and a lifetime) and offers shortcuts into the application. It
 // knows the application, the controller and the game's screens only through the interfaces
-// AppServices, SessionControl and ScreenSystemClient.
+// AppServices, SessionControl and ScreenSystemClient. It is the host the campaign's screens run
+// on (CampaignScreensHost): their screen system, their stack and their services at once.
 //
 //     auto screens = std::make_unique<gui::ScreenSystem>(widgets, resources, &app, table);
 //     screens->install_session_controllers(make_single_session_controllers(*screens, profiles));
-//     screens->get_session_controller()->push_screen(screens->screen_table().best_results(*screens));
+//     push_screen(*screens, screens->screen_table().best_results(*screens));
 //
 // The session starts at the end of the first calculation. Main thread only.
 #pragma once
@@ -21,6 +22,7 @@
 
 #include "framework/gui/lark_property_holder.h"
 #include "framework/screens/lark_screen_system.h"
+#include "game/app/game_screens_context.h"
 #include "game/app/screen_table.h"
 
 namespace Lark {
@@ -68,7 +70,7 @@ protected:
     ~ScreenSystemClient() = default;
 };
 
-class ScreenSystem : public lark::ScreenSystem {
+class ScreenSystem : public lark::ScreenSystem, public CampaignScreensHost {
 public:
     static constexpr float kForever = std::numeric_limits<float>::max();
 
@@ -88,16 +90,16 @@ public:
     // The resource manager the screens load through: the one given at construction, else the
     // application's (which it makes after the screen system).
     Lark::ResourceManager* resources() const;
-    std::uint64_t get_step_time_ms() const;
+    std::uint64_t get_step_time_ms() const override;
     float get_app_fps() const;
     int get_screen_width() const;
     int get_screen_height() const;
     lark::Point get_mouse_position() const;
     bool is_started() const noexcept;
-    bool is_app_active() const noexcept;
+    bool is_app_active() const noexcept override;
     void set_app_active(bool active) noexcept;
-    void start_music();
-    void stop_music();
+    void start_music() override;
+    void stop_music() override;
     void play_next_music();
     std::string app_version() const;
     // Writes the user configuration (the options, the last player) to its file now, so that a
@@ -106,12 +108,18 @@ public:
     // The language skin's "cursor/pointer", "cursor/hand" and "cursor/dragging" as cursors 0, 1
     // and 2; the current cursor becomes 0; custom cursors by "screen/@custom_cursors".
     void install_cursors();
+    // The campaign's screens are built for this screen system and run on its stack.
+    ScreenSystem& game_screens() noexcept override { return *this; }
+    screens::ScreenSystem& screen_stack() noexcept override { return *this; }
+    // Hands `session` the game's tutorial viewer on this screen system, whose hints it pushes as
+    // modal screens through push_modal_screen.
+    void install_tutorial_viewer(core::Session& session) override;
 
     // System balloons: the text at "root/system-balloons/<name>" in a "root/balloon" tooltip
     // on the top screen, shown once the delay has run out and removed when its lifetime ends,
     // when its screen leaves the stack or when the user closes it. The name-only form reads
     // position, "delay" and "lifetime" from the language skin.
-    void show_system_balloon(const std::string& name);
+    void show_system_balloon(const std::string& name) override;
     void show_system_balloon_at(const std::string& name, lark::Point position, float delay = 0,
                                 float lifetime = kForever);
     void clear_system_balloons();
@@ -155,5 +163,14 @@ struct BalloonPlacement {
     bool mirrored_vertically = false;
 };
 BalloonPlacement place_balloon(int x, int y, int w, int h, int sx, int sy, int sw);
+
+// The one way a screen of the game is pushed, normally or as a modal screen. On the game's screen
+// system with a session controller the controller queues the push and keeps the screen until it
+// has closed; on any other stack (a screen system that runs no session, the stack a test runs
+// screens on) the push is queued straight on the stack. Either way it takes effect at the stack's
+// next calculation and the screen's continuation functions stay as its opener set them. A null
+// screen pushes nothing.
+void push_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen);
+void push_modal_screen(screens::ScreenSystem& screens, const std::shared_ptr<screens::Screen>& screen);
 
 }  // namespace ostra::varnwick::gui

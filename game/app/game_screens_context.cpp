@@ -4,23 +4,12 @@
 
 namespace ostra::varnwick::gui {
 
-void GameScreensContext::push(const AnyScreenPtr& screen) const {
-    if (screens != nullptr && screen)
-        screens->push(screen);
-}
-
-void GameScreensContext::push_modal(const AnyScreenPtr& screen) const {
-    if (screens != nullptr && screen)
-        screens->push_modal(screen);
-}
-
 void GameScreensContext::close_top() const {
-    if (screens != nullptr)
-        screens->close_top();
+    host->screen_stack().close_top();
 }
 
 float GameScreensContext::step_seconds() const {
-    return step_time_ms ? static_cast<float>(step_time_ms()) / 1000.0f : 0.0f;
+    return static_cast<float>(host->get_step_time_ms()) / 1000.0f;
 }
 
 }  // namespace ostra::varnwick::gui

@@ -1,13 +1,15 @@
 // What the campaign, shop and expedition screens need of the game program besides the screens
-// they open: the session, the screen stack and the few services of the game's screen system. The
-// screens they open come from the table of the game's screen system (its screen_table), like
-// every game screen's. The game program fills one context and hands it to every create_*
-// function of these screens; it must outlive them. A service left empty makes the screen that
-// would use it skip that step (tests leave most of them empty).
+// they open: the session and the host they run on. The screens they open come from the table of
+// the host's game screen system (its screen_table), like every game screen's. The game's screen
+// system is the host in the program: it is the screen system the screens are built for and the
+// stack they run on, and it answers the step, the window's focus, the balloons, the music and the
+// tutorial viewer itself. A test gives a host of its own (a stack apart from the screen system,
+// a fixed step, a focus it sets). The game program fills one context for each screen system and
+// session and hands it to every create_* function of these screens; context and host must
+// outlive them.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,29 +27,37 @@ class ScreenSystem;
 
 using AnyScreenPtr = std::shared_ptr<ostra::screens::Screen>;
 
+// Where the campaign's screens run and what they ask of the program there. Main thread only.
+class CampaignScreensHost {
+public:
+    // The game's screen system the screens are built for: their table and their cross-fades.
+    virtual ScreenSystem& game_screens() noexcept = 0;
+    // The stack the screens push their screens on (through push_screen and push_modal_screen),
+    // close the top screen of and check their place in.
+    virtual ostra::screens::ScreenSystem& screen_stack() noexcept = 0;
+    // The last update step in milliseconds, and whether the window is active.
+    virtual std::uint64_t get_step_time_ms() const = 0;
+    virtual bool is_app_active() const noexcept = 0;
+    // The balloon of a name ("new-bonuses-available") on the top screen.
+    virtual void show_system_balloon(const std::string& name) = 0;
+    // The application's music.
+    virtual void start_music() = 0;
+    virtual void stop_music() = 0;
+    // Hands `session` the tutorial viewer shown while the campaign map is up.
+    virtual void install_tutorial_viewer(core::Session& session) = 0;
+
+protected:
+    ~CampaignScreensHost() = default;
+};
+
 struct GameScreensContext {
     core::Session* session = nullptr;
-    // The game's screen system the screens are built for, and the stack they are pushed on (the
-    // same object in the program).
-    gui::ScreenSystem* game_screens = nullptr;
-    ostra::screens::ScreenSystem* screens = nullptr;
+    // Must be set.
+    CampaignScreensHost* host = nullptr;
 
-    // The tutorial viewer handed to the session while the campaign map is up.
-    std::function<void()> install_tutorial_viewer;
-    // The screen system's balloon of a name ("new-bonuses-available").
-    std::function<void(const std::string& name)> show_system_balloon;
-    // The application's music.
-    std::function<void()> stop_music;
-    std::function<void()> start_music;
-    // The last update step in milliseconds (0 when empty) and whether the window is active.
-    std::function<std::uint64_t()> step_time_ms;
-    std::function<bool()> is_app_active;
-
-    // Normal and modal pushes and the queued close of the top screen.
-    void push(const AnyScreenPtr& screen) const;
-    void push_modal(const AnyScreenPtr& screen) const;
+    // The queued close of the top screen of the host's stack.
     void close_top() const;
-    // step_time_ms / 1000 as seconds.
+    // The host's step in seconds.
     float step_seconds() const;
 };
 

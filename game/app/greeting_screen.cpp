@@ -9,10 +9,6 @@
 
 namespace ostra::varnwick::gui {
 
-namespace {
-constexpr char kGreetingButtonStyle[] = "root/text-buttons/menu";
-}
-
 struct GreetingScreen::Impl {
     GreetingScreen* owner = nullptr;
     std::string root;
@@ -87,9 +83,8 @@ GreetingScreen::GreetingScreen(gui::ScreenSystem& screens, const std::string& ro
     d.owner = this;
     d.root = root_path;
     d.catcher = std::make_unique<detail::AnyKeyCatcher>(&control());
-    d.ok = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/ok", kGreetingButtonStyle);
-    d.skip =
-        std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/skip", kGreetingButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/ok", kMenuButtonStyle);
+    d.skip = std::make_unique<lark::StringPushButton>(d.catcher.get(), root_path + "/skip", kMenuButtonStyle);
     d.ok->set_on_click([this] { next(); });
     d.skip->set_on_click([this] { skip(); });
     d.catcher->set_position(lark::Point{0, 0});

@@ -13,7 +13,6 @@
 #include "game/app/game_screen_system.h"
 #include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
-#include "game/app/session_control.h"
 #include "game/controls/screen_controls.h"
 #include "game/core/campaign_player.h"
 #include "game/core/player_name.h"
@@ -225,10 +224,11 @@ void MainMenuScreen::ensure_player() {
     if (session.is_logged_in())
         return;
     core::ProfilesStore& store = session.profiles();
-    const std::shared_ptr<SessionControl>& controller = get_session_controller();
     if (store.empty()) {
-        controller->push_modal_screen(screen_table().new_player(
-            get_screen_system(), false, [this](const std::string& name) { on_new_player_name(name); }));
+        push_modal_screen(get_screen_system(), screen_table().new_player(get_screen_system(), false,
+                                                                         [this](const std::string& name) {
+                                                                             on_new_player_name(name);
+                                                                         }));
         return;
     }
     const std::string last = session.last_logged_profile_name();
@@ -236,7 +236,7 @@ void MainMenuScreen::ensure_player() {
         session.set_profile(store.profile(last));
         return;
     }
-    controller->push_modal_screen(screen_table().select_player(get_screen_system()));
+    push_modal_screen(get_screen_system(), screen_table().select_player(get_screen_system()));
 }
 
 void MainMenuScreen::on_play() {
@@ -245,11 +245,11 @@ void MainMenuScreen::on_play() {
         return;
     std::shared_ptr<core::CampaignPlayer> campaign = session.profile()->get_property<core::CampaignPlayer>();
     if (greeting_enabled_setting() && campaign && campaign->show_greeting()) {
-        get_session_controller()->push_screen(
-            screen_table().greeting(get_screen_system(), "root/greeting", [this] { on_greeting_closed(); }));
+        push_screen(get_screen_system(), screen_table().greeting(get_screen_system(), "root/greeting",
+                                                                 [this] { on_greeting_closed(); }));
         return;
     }
-    get_session_controller()->push_screen(screen_table().campaign(get_screen_system()));
+    push_screen(get_screen_system(), screen_table().campaign(get_screen_system()));
 }
 
 void MainMenuScreen::on_greeting_closed() {
@@ -259,23 +259,24 @@ void MainMenuScreen::on_greeting_closed() {
         if (auto campaign = session.profile()->get_property<core::CampaignPlayer>())
             campaign->set_show_greeting(false);
     }
-    get_session_controller()->push_screen(screen_table().campaign(get_screen_system()));
+    push_screen(get_screen_system(), screen_table().campaign(get_screen_system()));
 }
 
 void MainMenuScreen::on_options() {
     gui::ScreenSystem* screens = &get_screen_system();
-    get_session_controller()->push_modal_screen(
-        screen_table().options(*screens, [screens] { screens->close_top(); }));
+    push_modal_screen(get_screen_system(),
+                      screen_table().options(*screens, [screens] { screens->close_top(); }));
 }
 
 void MainMenuScreen::on_results() {
-    get_session_controller()->push_screen(screen_table().best_results(get_screen_system()));
+    push_screen(get_screen_system(), screen_table().best_results(get_screen_system()));
 }
 
 void MainMenuScreen::on_exit() {
-    get_session_controller()->push_modal_screen(screen_table().message_box(
-        get_screen_system(), "root/exit-confirmation", MessageBoxScreen::kOk | MessageBoxScreen::kCancel, L"",
-        [this](int result) { on_exit_answer(result); }));
+    push_modal_screen(get_screen_system(),
+                      screen_table().message_box(get_screen_system(), "root/exit-confirmation",
+                                                 MessageBoxScreen::kOk | MessageBoxScreen::kCancel, L"",
+                                                 [this](int result) { on_exit_answer(result); }));
 }
 
 void MainMenuScreen::on_exit_answer(int result) {
@@ -285,7 +286,7 @@ void MainMenuScreen::on_exit_answer(int result) {
 }
 
 void MainMenuScreen::on_logoff() {
-    get_session_controller()->push_modal_screen(screen_table().select_player(get_screen_system()));
+    push_modal_screen(get_screen_system(), screen_table().select_player(get_screen_system()));
 }
 
 void MainMenuScreen::on_new_player_name(const std::string& name) {

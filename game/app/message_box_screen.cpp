@@ -7,12 +7,6 @@
 
 namespace ostra::varnwick::gui {
 
-namespace {
-
-constexpr char kMessageButtonStyle[] = "root/text-buttons/menu";
-
-}  // namespace
-
 struct MessageBoxScreen::Impl {
     std::function<void(int)> handler;
     lark::TextSpot text;
@@ -25,11 +19,9 @@ MessageBoxScreen::MessageBoxScreen(gui::ScreenSystem& screens, const std::string
                                    const std::wstring& text)
     : BasicModalScreen(screens, root_path), impl_(new Impl) {
     Impl& d = *impl_;
-    d.ok = std::make_unique<lark::StringPushButton>(&control(), root_path + "/ok", kMessageButtonStyle);
-    d.cancel =
-        std::make_unique<lark::StringPushButton>(&control(), root_path + "/cancel", kMessageButtonStyle);
-    d.custom =
-        std::make_unique<lark::StringPushButton>(&control(), root_path + "/custom", kMessageButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(&control(), root_path + "/ok", kMenuButtonStyle);
+    d.cancel = std::make_unique<lark::StringPushButton>(&control(), root_path + "/cancel", kMenuButtonStyle);
+    d.custom = std::make_unique<lark::StringPushButton>(&control(), root_path + "/custom", kMenuButtonStyle);
     d.ok->set_on_click([this] { on_enter(); });
     d.cancel->set_on_click([this] { on_escape(); });
     d.custom->set_on_click([this] { on_custom(); });

@@ -10,7 +10,7 @@
 //     auto box = create_message_box_screen(screens, "root/exit-confirmation",
 //                                          MessageBoxScreen::kOk | MessageBoxScreen::kCancel, L"");
 //     box->set_on_close([&](int answer) { screens.close_top(); if (answer == MessageBoxScreen::kOk) ...; });
-//     controller->push_modal_screen(box);
+//     push_modal_screen(screens, box);
 #pragma once
 
 #include <functional>

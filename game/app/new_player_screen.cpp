@@ -13,7 +13,6 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
 constexpr char kNewPlayerRoot[] = "root/new-player";
 
 }  // namespace
@@ -31,8 +30,8 @@ NewPlayerScreen::NewPlayerScreen(gui::ScreenSystem& screens, bool cancellable)
     Impl& d = *impl_;
     const std::string root = kNewPlayerRoot;
     d.edit = std::make_unique<lark::EditBox>(control().widget(), root + "/edit");
-    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kButtonStyle);
-    d.cancel = std::make_unique<lark::StringPushButton>(&control(), root + "/cancel", kButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kMenuButtonStyle);
+    d.cancel = std::make_unique<lark::StringPushButton>(&control(), root + "/cancel", kMenuButtonStyle);
     d.cancellable = cancellable;
     d.ok->set_on_click([this] { on_enter(); });
     d.cancel->set_on_click([this] { on_escape(); });

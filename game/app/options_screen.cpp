@@ -16,7 +16,6 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr char kOptionsRoot[] = "root/options";
-constexpr char kOptionsButtonStyle[] = "root/text-buttons/menu";
 constexpr char kFullScreen[] = "screen/@full_screen";
 constexpr char kAcceleration[] = "screen/@acceleration_3d";
 constexpr char kCustomCursors[] = "screen/@custom_cursors";
@@ -162,7 +161,7 @@ OptionsScreen::OptionsScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, kOptionsRoot), impl_(new Impl(screens)) {
     Impl& d = *impl_;
     const std::string root = kOptionsRoot;
-    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kOptionsButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kMenuButtonStyle);
     d.music = std::make_unique<lark::Slidebar>(control().widget(), root + "/music");
     d.sound = std::make_unique<lark::Slidebar>(control().widget(), root + "/sound");
     d.full_screen = std::make_unique<lark::ImageCheckButton>(&control(), root + "/full-screen");

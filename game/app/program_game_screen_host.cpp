@@ -13,14 +13,6 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-// Pushes a modal screen through the session controller, which keeps it until it closed.
-void push_modal(gui::ScreenSystem& screens, const std::shared_ptr<gui::BasicScreen>& screen) {
-    if (const auto& controller = screens.get_session_controller())
-        controller->push_modal_screen(screen);
-    else
-        screens.push_modal(screen);
-}
-
 // The host lives in a base class so that it is built before the level screen, which holds it by
 // reference, and destroyed after it.
 struct HostHolder {
@@ -71,21 +63,21 @@ bool ProgramGameScreenHost::break_menu_on_top() {
 }
 
 void ProgramGameScreenHost::push_pause_screen(std::function<void()> on_resume) {
-    push_modal(screens_, screens_.screen_table().pause(screens_, std::move(on_resume)));
+    push_modal_screen(screens_, screens_.screen_table().pause(screens_, std::move(on_resume)));
 }
 
 void ProgramGameScreenHost::push_break_menu(std::function<void(BreakButton)> on_result) {
-    push_modal(screens_, screens_.screen_table().game_break(screens_, std::move(on_result)));
+    push_modal_screen(screens_, screens_.screen_table().game_break(screens_, std::move(on_result)));
 }
 
 void ProgramGameScreenHost::push_options(std::function<void()> on_closed) {
-    push_modal(screens_, screens_.screen_table().options(screens_, std::move(on_closed)));
+    push_modal_screen(screens_, screens_.screen_table().options(screens_, std::move(on_closed)));
 }
 
 void ProgramGameScreenHost::push_mission_complete(std::function<void()> on_closed) {
-    push_modal(screens_,
-               screens_.screen_table().message_box(screens_, "root/mission-complete", MessageBoxScreen::kOk,
-                                                   L"", [f = std::move(on_closed)](int) { f(); }));
+    push_modal_screen(screens_, screens_.screen_table().message_box(
+                                    screens_, "root/mission-complete", MessageBoxScreen::kOk, L"",
+                                    [f = std::move(on_closed)](int) { f(); }));
 }
 
 void ProgramGameScreenHost::close_top() {
@@ -95,6 +87,8 @@ void ProgramGameScreenHost::close_top() {
 void ProgramGameScreenHost::play_next_music() {
     screens_.play_next_music();
 }
+
+void ProgramGameScreenHost::forget_item_press() {}
 
 std::shared_ptr<GameScreen> create_level_screen(gui::ScreenSystem& screens) {
     ProgramGameScreenHost probe(screens);

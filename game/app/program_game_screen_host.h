@@ -41,6 +41,8 @@ public:
     void push_mission_complete(std::function<void()> on_closed) override;
     void close_top() override;
     void play_next_music() override;
+    // Nothing: the level screen's desktop forgets its items ranger's press itself.
+    void forget_item_press() override;
 
 private:
     gui::ScreenSystem& screens_;

@@ -10,7 +10,7 @@
 //
 //     ScreenTable table = application_screen_table();
 //     table.campaign = [](gui::ScreenSystem& screens) { return ...; };
-//     controller->push_screen(screen_table().campaign(get_screen_system()));
+//     push_screen(get_screen_system(), screen_table().campaign(get_screen_system()));
 //
 // A table is a value: copies share the functions. Main thread only.
 #pragma once

@@ -9,7 +9,6 @@
 #include "game/app/game_screen_system.h"
 #include "game/app/message_box_screen.h"
 #include "game/app/screen_table.h"
-#include "game/app/session_control.h"
 #include "game/core/player_name.h"
 #include "game/core/profile.h"
 #include "game/core/profiles_store.h"
@@ -19,7 +18,6 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
 constexpr char kSelectPlayerRoot[] = "root/select-player";
 
 }  // namespace
@@ -35,10 +33,11 @@ SelectPlayerScreen::SelectPlayerScreen(gui::ScreenSystem& screens)
     : BasicModalScreen(screens, kSelectPlayerRoot), impl_(new Impl) {
     Impl& d = *impl_;
     const std::string root = kSelectPlayerRoot;
-    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kButtonStyle);
-    d.new_player = std::make_unique<lark::StringPushButton>(&control(), root + "/new-player", kButtonStyle);
+    d.ok = std::make_unique<lark::StringPushButton>(&control(), root + "/ok", kMenuButtonStyle);
+    d.new_player =
+        std::make_unique<lark::StringPushButton>(&control(), root + "/new-player", kMenuButtonStyle);
     d.remove_player =
-        std::make_unique<lark::StringPushButton>(&control(), root + "/remove-player", kButtonStyle);
+        std::make_unique<lark::StringPushButton>(&control(), root + "/remove-player", kMenuButtonStyle);
     d.list = std::make_unique<lark::ListBox>(control().widget(), root + "/list-box");
     d.ok->set_on_click([this] { on_enter(); });
     d.new_player->set_on_click([this] { on_new_player(); });
@@ -107,8 +106,10 @@ void SelectPlayerScreen::select_player(int index) {
 }
 
 void SelectPlayerScreen::on_new_player() {
-    get_session_controller()->push_modal_screen(screen_table().new_player(
-        get_screen_system(), true, [this](const std::string& name) { on_new_player_name(name); }));
+    push_modal_screen(get_screen_system(),
+                      screen_table().new_player(get_screen_system(), true, [this](const std::string& name) {
+                          on_new_player_name(name);
+                      }));
 }
 
 void SelectPlayerScreen::on_new_player_name(const std::string& name) {
@@ -134,9 +135,10 @@ void SelectPlayerScreen::on_remove_player() {
     name.set(L"%name%", profile ? core::shown_player_name(profile->name()) : std::wstring());
     std::wstring question = lark::expand_text_escapes(lark::Skin::text("root/confirm-remove-player/text"));
     name.apply(question);
-    get_session_controller()->push_modal_screen(screen_table().message_box(
-        get_screen_system(), "root/confirm-remove-player", MessageBoxScreen::kOk | MessageBoxScreen::kCancel,
-        question, [this](int result) { on_remove_answer(result); }));
+    push_modal_screen(get_screen_system(),
+                      screen_table().message_box(get_screen_system(), "root/confirm-remove-player",
+                                                 MessageBoxScreen::kOk | MessageBoxScreen::kCancel, question,
+                                                 [this](int result) { on_remove_answer(result); }));
 }
 
 void SelectPlayerScreen::on_remove_answer(int result) {

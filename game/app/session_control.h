@@ -5,7 +5,8 @@
 // screen system's creator builds them and installs them in it
 // (gui::ScreenSystem::install_session_controllers).
 //
-//     screen.get_session_controller()->push_modal_screen(screen.screen_table().options(...));
+// Screens do not call its pushes themselves: they push through push_screen and push_modal_screen
+// of the game's screen system (game_screen_system.h), which hand the screen to the controller.
 //
 // Main thread only. Errors thrown by continuations reach the application's update.
 #pragma once
@@ -31,9 +32,9 @@ public:
 
     // The session updated every frame; null when the controller holds none.
     virtual core::Session* session() const noexcept = 0;
-    // Keeps the screen and queues its push (normal or modal).
-    virtual void push_screen(const std::shared_ptr<gui::BasicScreen>& screen) = 0;
-    virtual void push_modal_screen(const std::shared_ptr<gui::BasicScreen>& screen) = 0;
+    // Keeps the screen until it has closed and queues its push (normal or modal).
+    virtual void push_screen(const std::shared_ptr<screens::Screen>& screen) = 0;
+    virtual void push_modal_screen(const std::shared_ptr<screens::Screen>& screen) = 0;
 
     // The screen system's calls. start: once, after the first calculation.
     virtual void start() = 0;

@@ -44,7 +44,7 @@ struct SessionControllerBase::Impl {
     gui::ScreenSystem* screens = nullptr;
     core::ProfilesStore* profiles = nullptr;
     core::Session* session = nullptr;
-    std::list<std::shared_ptr<gui::BasicScreen>> list;
+    std::list<std::shared_ptr<screens::Screen>> list;
     bool prune_needed = false;
 };
 
@@ -72,12 +72,12 @@ void SessionControllerBase::set_session(core::Session* session) noexcept {
     impl_->session = session;
 }
 
-void SessionControllerBase::push_screen(const std::shared_ptr<gui::BasicScreen>& screen) {
+void SessionControllerBase::push_screen(const std::shared_ptr<screens::Screen>& screen) {
     impl_->list.push_back(screen);
     impl_->screens->push(screen);
 }
 
-void SessionControllerBase::push_modal_screen(const std::shared_ptr<gui::BasicScreen>& screen) {
+void SessionControllerBase::push_modal_screen(const std::shared_ptr<screens::Screen>& screen) {
     impl_->list.push_back(screen);
     impl_->screens->push_modal(screen);
 }
@@ -85,7 +85,8 @@ void SessionControllerBase::push_modal_screen(const std::shared_ptr<gui::BasicSc
 void SessionControllerBase::update(std::uint64_t step_ms) {
     on_update();
     if (impl_->prune_needed) {
-        impl_->list.remove_if([](const std::shared_ptr<gui::BasicScreen>& s) { return s->is_closed(); });
+        // A screen the stack has let go of is no longer attached to it.
+        impl_->list.remove_if([](const std::shared_ptr<screens::Screen>& s) { return !s->is_attached(); });
         impl_->prune_needed = false;
     }
     if (impl_->session)
@@ -103,7 +104,7 @@ void SessionControllerBase::clear() {
     on_clear();
 }
 
-const std::list<std::shared_ptr<gui::BasicScreen>>& SessionControllerBase::screens() const noexcept {
+const std::list<std::shared_ptr<screens::Screen>>& SessionControllerBase::screens() const noexcept {
     return impl_->list;
 }
 
@@ -130,6 +131,7 @@ void SingleSessionController::start() {
         gui::ScreenSystem& screens = get_screen_system();
         auto logo = screens.screen_table().logo(screens, [this] { to_loading(); });
         if (logo) {
+            // The logo goes straight onto the stack: the controller does not keep it.
             screens.push(logo);
             return;
         }

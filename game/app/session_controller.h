@@ -1,13 +1,13 @@
-// The session controllers: which screen follows which. Screens reach the controller through
-// gui::BasicScreen::get_session_controller (as a SessionControl) and ask it to push their successors,
-// normally or modally; the controller keeps every screen it pushed alive until the screen
-// system reports it closed. SingleSessionController owns the game's session and runs the start
+// The session controllers: which screen follows which. Every push of a game screen reaches the
+// controller through push_screen and push_modal_screen of the game's screen system
+// (game_screen_system.h), normal or modal; the controller keeps every screen it pushed alive until
+// the screen system reports it closed. SingleSessionController owns the game's session and runs the start
 // of the program: the optional logo, the loading screen, then the main menu, each made by the
 // screen table's entry (gui::ScreenSystem::screen_table). The screen system's creator builds the
 // controllers and installs them:
 //
 //     screens.install_session_controllers(make_single_session_controllers(screens, profiles));
-//     controller->push_modal_screen(
+//     push_modal_screen(screens,
 //         screens.screen_table().message_box(screens, "root/x", MessageBoxScreen::kOk, L"", ...));
 //
 // Main thread only. Errors thrown by continuations reach the application's update.
@@ -47,9 +47,9 @@ public:
     // The session updated every frame; null in the base.
     core::Session* session() const noexcept override;
 
-    // Keeps the screen and queues its push (normal or modal).
-    void push_screen(const std::shared_ptr<gui::BasicScreen>& screen) override;
-    void push_modal_screen(const std::shared_ptr<gui::BasicScreen>& screen) override;
+    // Keeps the screen until it has left the stack and queues its push (normal or modal).
+    void push_screen(const std::shared_ptr<screens::Screen>& screen) override;
+    void push_modal_screen(const std::shared_ptr<screens::Screen>& screen) override;
 
     void start() override {}
     // on_update, then releases the screens that closed since the last update, then the session's
@@ -60,7 +60,7 @@ public:
     void clear() override;
 
     // The screens pushed through the controller and not yet released, oldest first.
-    const std::list<std::shared_ptr<gui::BasicScreen>>& screens() const noexcept;
+    const std::list<std::shared_ptr<screens::Screen>>& screens() const noexcept;
 
 protected:
     virtual void on_update() {}

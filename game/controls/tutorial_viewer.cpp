@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "base/foundation/exception.h"
 #include "engine/media/sounds.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
@@ -307,10 +308,9 @@ void TutorialViewerController::show() {
     // Nothing is pushed for actions without a hint: the screen below keeps its clicks.
     if (!d.screen->has_action_to_present())
         return;
-    if (d.host.push_modal)
-        d.host.push_modal(d.screen);
-    else
-        d.host.screens->push_modal(d.screen);
+    if (!d.host.modal_push)
+        OSTRA_THROW_LOGIC("The tutorial's host has no modal push");
+    d.host.modal_push(d.screen);
     const std::string sound = common_skin().path(kActivatedSound);
     if (d.host.play_sound)
         d.host.play_sound(sound);

@@ -45,8 +45,9 @@ struct TutorialHost {
     core::Session* session = nullptr;
     // The last update step in milliseconds; empty: 0.
     std::function<std::uint64_t()> step_time_ms;
-    // Pushes a modal screen; empty: the screen system's push_modal.
-    std::function<void(const std::shared_ptr<ostra::screens::Screen>&)> push_modal;
+    // Pushes a modal screen: the game's one push (push_modal_screen of the game's screen system) in
+    // the program. Required: showing a hint without it throws std::logic_error.
+    std::function<void(const std::shared_ptr<ostra::screens::Screen>&)> modal_push;
     // Plays a sound by its file path; empty: the sound helpers' play_sound.
     std::function<void(const std::string&)> play_sound;
 };

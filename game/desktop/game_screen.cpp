@@ -13,7 +13,7 @@ float GameScreenHost::step_seconds(const ostra::lark::BasicScreen& screen) {
 namespace {
 
 // The level screen's host as the flow sees it: the items ranger's press is the desktop's.
-class FlowHost : public LevelScreenHost {
+class FlowHost final : public LevelScreenHost {
 public:
     FlowHost(GameScreenHost& host, std::function<void()> forget_press)
         : host_(host), forget_press_(std::move(forget_press)) {}

@@ -9,7 +9,7 @@
 // thread only.
 //
 //     auto screen = create_game_screen(host, std::move(setup));
-//     screen_system.push(screen);
+//     push_screen(screens, screen);  // the game screen system's one push
 #pragma once
 
 #include <memory>

@@ -9,8 +9,6 @@
 namespace ostra::varnwick::gui {
 
 LevelScreenHost::~LevelScreenHost() = default;
-void LevelScreenHost::play_next_music() {}
-void LevelScreenHost::forget_item_press() {}
 
 struct LevelScreenFlow::Impl {
     DesktopCore& desktop;

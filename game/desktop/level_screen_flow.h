@@ -17,7 +17,9 @@ namespace ostra::varnwick::gui {
 class DesktopCore;
 
 // What the level screen asks of the screen system and the session controller. Every push is a
-// modal push; the pushed screens call the given function instead of closing themselves.
+// modal push; the pushed screens call the given function instead of closing themselves. Every
+// method is abstract, so that a host (and a host that forwards to another) that leaves one out
+// does not compile.
 class LevelScreenHost {
 public:
     virtual ~LevelScreenHost();
@@ -33,9 +35,9 @@ public:
     virtual void push_mission_complete(std::function<void()> on_closed) = 0;
     virtual void close_top() = 0;
     // The application's music player starts its next track.
-    virtual void play_next_music();
+    virtual void play_next_music() = 0;
     // The items ranger forgets a press or drag in progress.
-    virtual void forget_item_press();
+    virtual void forget_item_press() = 0;
 };
 
 class LevelScreenFlow {

@@ -297,7 +297,7 @@ struct ExpeditionGameControl::Impl {
         return p && p->has_item(id) ? p->item(id) : core::ExpeditionItem();
     }
     core::CampaignPlayer& campaign() const { return campaign_of(session); }
-    gui::ScreenSystem* screens() const { return context.game_screens; }
+    gui::ScreenSystem* screens() const { return &context.host->game_screens(); }
 
     ItemPtr find_item(const std::string& id) const {
         for (const ItemPtr& item : items)

@@ -24,12 +24,11 @@ struct ExpeditionGameOverScreen::Impl {
 
 ExpeditionGameOverScreen::ExpeditionGameOverScreen(GameScreensContext& context, const std::string& root,
                                                    const core::ExpeditionDescriptor& expedition)
-    : BasicModalScreen(*context.game_screens, root), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(context.host->game_screens(), root), impl_(std::make_unique<Impl>()) {
     (void)context;
     Impl& d = *impl_;
     d.root = root;
-    d.ok =
-        std::make_unique<ostra::lark::StringPushButton>(&control(), root + "/ok", "root/text-buttons/menu");
+    d.ok = std::make_unique<ostra::lark::StringPushButton>(&control(), root + "/ok", kMenuButtonStyle);
     d.ok->set_on_click([this] { impl_->call(); });
     const std::string& id = expedition.descriptor_id();
     setup_image_spot(d.image, root + "/image", {{"%expedition-id%", id}});

@@ -50,8 +50,8 @@ struct ExpeditionScreen::Impl {
     void fill_screen() {
         ostra::lark::Control& root = screen.control();
         const ostra::lark::Size size = root.get_dimensions();
-        const int width = context.game_screens->get_screen_width();
-        const int height = context.game_screens->get_screen_height();
+        const int width = context.host->game_screens().get_screen_width();
+        const int height = context.host->game_screens().get_screen_height();
         if (size.width < width || size.height < height)
             root.set_dimensions({std::max(size.width, width), std::max(size.height, height)});
         game->set_position(ostra::lark::Point{0, 0});
@@ -68,12 +68,13 @@ struct ExpeditionScreen::Impl {
 
     void pause_expedition() {
         paused = true;
-        context.push_modal(table().pause(system(), [this] { paused = false; }));
+        push_modal_screen(context.host->screen_stack(), table().pause(system(), [this] { paused = false; }));
     }
 
     void show_game_break() {
         paused = true;
-        context.push_modal(
+        push_modal_screen(
+            context.host->screen_stack(),
             table().game_break(system(), [this](BreakButton button) { on_game_break_closed(button); }));
     }
 
@@ -89,7 +90,7 @@ struct ExpeditionScreen::Impl {
                 paused = false;
                 break;
             case kBreakOptions:
-                context.push_modal(table().options(system(), [this] {
+                push_modal_screen(context.host->screen_stack(), table().options(system(), [this] {
                     context.close_top();
                     paused = false;
                 }));
@@ -108,9 +109,10 @@ struct ExpeditionScreen::Impl {
     void on_expedition_over(bool complete) {
         paused = true;
         run->save_before_result();
-        context.push_modal(table().expedition_result(
-            system(), complete ? "root/expedition-complete" : "root/expedition-failed", reported_expedition(),
-            [this, complete] { on_result_closed(complete); }));
+        push_modal_screen(context.host->screen_stack(),
+                          table().expedition_result(
+                              system(), complete ? "root/expedition-complete" : "root/expedition-failed",
+                              reported_expedition(), [this, complete] { on_result_closed(complete); }));
     }
 
     void on_result_closed(bool complete) {
@@ -125,7 +127,7 @@ struct ExpeditionScreen::Impl {
 };
 
 ExpeditionScreen::ExpeditionScreen(GameScreensContext& context)
-    : gui::BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(context.host->game_screens(), kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.game =
         std::make_unique<ExpeditionGameControl>(context, &control(), std::string(kRoot) + "/game-control");
@@ -156,8 +158,7 @@ std::shared_ptr<ostra::lark::GrmLoadingScreen> ExpeditionScreen::make_loading_sc
 
 void ExpeditionScreen::on_show() {
     gui::BasicScreen::on_show();
-    if (impl_->context.stop_music)
-        impl_->context.stop_music();
+    impl_->context.host->stop_music();
     impl_->music.play();
     impl_->fill_screen();
     impl_->game->start();
@@ -168,8 +169,7 @@ void ExpeditionScreen::on_hide() {
     gui::BasicScreen::on_hide();
     impl_->game->stop_sounds();
     impl_->music.stop();
-    if (impl_->context.start_music)
-        impl_->context.start_music();
+    impl_->context.host->start_music();
 }
 
 void ExpeditionScreen::on_activate() {
@@ -185,15 +185,13 @@ void ExpeditionScreen::on_deactivate() {
 void ExpeditionScreen::calculate() {
     gui::BasicScreen::calculate();
     Impl& d = *impl_;
-    if (d.context.is_app_active) {
-        const bool active = d.context.is_app_active();
-        if (active != d.app_active) {
-            d.app_active = active;
-            // Only the top screen pauses: a dialog above it already holds the game.
-            const bool on_top = d.context.screens && d.context.screens->top_screen().get() == this;
-            if (!active && on_top)
-                d.pause_expedition();
-        }
+    const bool active = d.context.host->is_app_active();
+    if (active != d.app_active) {
+        d.app_active = active;
+        // Only the top screen pauses: a dialog above it already holds the game.
+        const bool on_top = d.context.host->screen_stack().top_screen().get() == this;
+        if (!active && on_top)
+            d.pause_expedition();
     }
     if (d.paused)
         return;

@@ -217,9 +217,11 @@ struct ActiveItemsScreen::Impl {
         const ActiveItemPurchase outcome = buy_active_item(session, id);
         switch (outcome) {
             case ActiveItemPurchase::no_money:
-                context.push_modal(screen.screen_table().message_box(
-                    screen.get_screen_system(), "root/no-money-to-buy-item", MessageBoxScreen::kOk,
-                    std::wstring(), [this](int) { context.close_top(); }));
+                push_modal_screen(
+                    context.host->screen_stack(),
+                    screen.screen_table().message_box(screen.get_screen_system(), "root/no-money-to-buy-item",
+                                                      MessageBoxScreen::kOk, std::wstring(),
+                                                      [this](int) { context.close_top(); }));
                 return;
             case ActiveItemPurchase::riddle_item:
             case ActiveItemPurchase::dummy_item:
@@ -239,14 +241,16 @@ struct ActiveItemsScreen::Impl {
     void on_expedition() {
         const core::ExpeditionDescriptor& descriptor =
             session.expedition_descriptor_at(static_cast<unsigned>(campaign().levelset()));
-        context.push_modal(screen.screen_table().confirm_expedition(
-            screen.get_screen_system(), descriptor, [this] { on_expedition_confirmed(); },
-            [this] { context.close_top(); }));
+        push_modal_screen(context.host->screen_stack(),
+                          screen.screen_table().confirm_expedition(
+                              screen.get_screen_system(), descriptor, [this] { on_expedition_confirmed(); },
+                              [this] { context.close_top(); }));
     }
 
     void on_expedition_confirmed() {
         context.close_top();
-        context.push(
+        push_screen(
+            context.host->screen_stack(),
             screen.screen_table().expedition(screen.get_screen_system(), [this] { on_expedition_over(); }));
     }
 
@@ -262,7 +266,7 @@ struct ActiveItemsScreen::Impl {
 };
 
 ActiveItemsScreen::ActiveItemsScreen(GameScreensContext& context)
-    : gui::BasicScreen(*context.game_screens, kActiveItemsRoot),
+    : gui::BasicScreen(context.host->game_screens(), kActiveItemsRoot),
       impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;

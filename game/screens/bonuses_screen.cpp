@@ -244,9 +244,7 @@ struct BonusesScreen::Impl {
                   [&](const auto& a, const auto& b) { return level(a.first) < level(b.first); });
     }
 
-    bool is_top() const {
-        return context.screens == nullptr || context.screens->top_screen().get() == &screen;
-    }
+    bool is_top() const { return context.host->screen_stack().top_screen().get() == &screen; }
 
     void on_bonus_hover(bool hovered, int kind, int upgrade) {
         if (!is_top())
@@ -267,16 +265,18 @@ struct BonusesScreen::Impl {
         const int price = settings.bonus(kind, static_cast<unsigned>(next)).price();
         const ScreenTable& table = screen.screen_table();
         if (campaign().money() < price) {
-            context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-upgrade-bonus",
-                                                 MessageBoxScreen::kOk, std::wstring(),
-                                                 [this](int) { context.close_top(); }));
+            push_modal_screen(context.host->screen_stack(),
+                              table.message_box(screen.get_screen_system(), "root/no-money-to-upgrade-bonus",
+                                                MessageBoxScreen::kOk, std::wstring(),
+                                                [this](int) { context.close_top(); }));
             return;
         }
         // The confirmation names the upgrade and what it costs.
         const std::wstring text = ostra::lark::expand_text_escapes(
             with_line(description_of(kind, upgrade), "root/confirm-upgrade-bonus/price", L"%price%",
                       detail::decimal(price)));
-        context.push_modal(
+        push_modal_screen(
+            context.host->screen_stack(),
             table.message_box(screen.get_screen_system(), "root/confirm-upgrade-bonus",
                               MessageBoxScreen::kOk | MessageBoxScreen::kCancel, text,
                               [this, kind, next](int answer) { on_upgrade_answer(answer, kind, next); }));
@@ -293,7 +293,8 @@ struct BonusesScreen::Impl {
 };
 
 BonusesScreen::BonusesScreen(GameScreensContext& context)
-    : gui::BasicScreen(*context.game_screens, kBonusesRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(context.host->game_screens(), kBonusesRoot),
+      impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     d.menu = std::make_unique<ostra::lark::ImagePushButton>(&control(), bonuses_at("/menu"),
                                                             ostra::lark::kLangPropertyManagerId);

@@ -18,7 +18,6 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr char kConfirmRoot[] = "root/confirm-expedition";
-constexpr char kButtonStyle[] = "root/text-buttons/menu";
 
 std::string confirm_at(const std::string& relative) {
     return std::string(kConfirmRoot) + relative;
@@ -52,11 +51,11 @@ struct ConfirmExpeditionScreen::Impl {
 
 ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
                                                  const core::ExpeditionDescriptor& expedition)
-    : BasicModalScreen(*context.game_screens, kConfirmRoot), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(context.host->game_screens(), kConfirmRoot), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
-    d.yes = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/yes"), kButtonStyle);
-    d.no = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/no"), kButtonStyle);
-    d.ok = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/ok"), kButtonStyle);
+    d.yes = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/yes"), kMenuButtonStyle);
+    d.no = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/no"), kMenuButtonStyle);
+    d.ok = std::make_unique<ostra::lark::StringPushButton>(&control(), confirm_at("/ok"), kMenuButtonStyle);
     d.yes->set_on_click([this] { impl_->confirm(); });
     d.no->set_on_click([this] { impl_->cancel(); });
     d.ok->set_on_click([this] { impl_->cancel(); });

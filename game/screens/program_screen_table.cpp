@@ -1,12 +1,12 @@
 #include "game/screens/program_screen_table.h"
 
+#include <map>
 #include <memory>
 #include <utility>
 
 #include "game/app/application_screens.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/session_control.h"
-#include "game/controls/tutorial_viewer.h"
 #include "game/core/session.h"
 #include "game/expedition/expedition_game_over_screen.h"
 #include "game/expedition/expedition_screen.h"
@@ -23,23 +23,7 @@ GameScreensContext make_game_screens_context(gui::ScreenSystem& screens) {
     GameScreensContext context;
     context.session =
         screens.get_session_controller() ? screens.get_session_controller()->session() : nullptr;
-    context.game_screens = &screens;
-    context.screens = &screens;
-    gui::ScreenSystem* system = &screens;
-    context.install_tutorial_viewer = [system, session = context.session] {
-        if (!session)
-            return;
-        TutorialHost host;
-        host.screens = system;
-        host.session = session;
-        host.step_time_ms = [system] { return system->get_step_time_ms(); };
-        session->set_tutorial_view(std::make_shared<TutorialViewerController>(host));
-    };
-    context.show_system_balloon = [system](const std::string& name) { system->show_system_balloon(name); };
-    context.stop_music = [system] { system->stop_music(); };
-    context.start_music = [system] { system->start_music(); };
-    context.step_time_ms = [system] { return system->get_step_time_ms(); };
-    context.is_app_active = [system] { return system->is_app_active(); };
+    context.host = &screens;
     return context;
 }
 
@@ -104,14 +88,18 @@ void add_campaign_screens(ScreenTable& table, CampaignContextOf context_of) {
 
 ScreenTable program_screen_table() {
     ScreenTable table = application_screen_table();
-    // One context for the screen system the campaign runs on; the campaign's screens hold it by
-    // reference, so it stays until another screen system (or a new session of it) asks.
-    auto context = std::make_shared<GameScreensContext>();
-    add_campaign_screens(table, [context](gui::ScreenSystem& screens) -> GameScreensContext& {
+    // One context for each screen system and session the campaign runs on, made when it first
+    // asks and never changed: the campaign's screens hold it by reference, so a screen made for
+    // one screen system or session keeps its own even when another asks. The table's copies
+    // share the contexts and keep them as long as the last of them lives.
+    using Key = std::pair<const gui::ScreenSystem*, const core::Session*>;
+    auto contexts = std::make_shared<std::map<Key, std::unique_ptr<GameScreensContext>>>();
+    add_campaign_screens(table, [contexts](gui::ScreenSystem& screens) -> GameScreensContext& {
         const auto& controller = screens.get_session_controller();
-        core::Session* session = controller ? controller->session() : nullptr;
-        if (context->game_screens != &screens || context->session != session)
-            *context = make_game_screens_context(screens);
+        const Key key{&screens, controller ? controller->session() : nullptr};
+        std::unique_ptr<GameScreensContext>& context = (*contexts)[key];
+        if (!context)
+            context = std::make_unique<GameScreensContext>(make_game_screens_context(screens));
         return *context;
     });
     return table;

@@ -16,8 +16,8 @@ namespace ostra::varnwick::gui {
 
 class ScreenSystem;
 
-// The context of the game program's screen system: its session, its stack, balloons, music,
-// step time and focus, and the tutorial viewer.
+// The context of the game program's screen system: its session (null when it runs none) and the
+// screen system itself as the host of the campaign's screens.
 GameScreensContext make_game_screens_context(gui::ScreenSystem& screens);
 
 // The context the campaign's screens of a screen system are built on; it outlives them.
@@ -29,8 +29,8 @@ using CampaignContextOf = std::function<GameScreensContext&(gui::ScreenSystem& s
 void add_campaign_screens(ScreenTable& table, CampaignContextOf context_of);
 
 // The game program's table: the application's screens and the campaign's, these on the
-// context of the asking screen system (made at its first request, remade when another screen
-// system or another session asks).
+// context of the asking screen system and its session (made at their first request and kept
+// unchanged, so that screens made earlier for another screen system or session keep theirs).
 ScreenTable program_screen_table();
 
 }  // namespace ostra::varnwick::gui

@@ -39,7 +39,7 @@ struct ShopInformationScreen::Impl {
 };
 
 ShopInformationScreen::ShopInformationScreen(GameScreensContext& context, const std::string& shop_id)
-    : BasicModalScreen(*context.game_screens, kInformationRoot), impl_(std::make_unique<Impl>()) {
+    : BasicModalScreen(context.host->game_screens(), kInformationRoot), impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.shop_id = shop_id;
     // The descriptor first: an unknown shop fails before anything is shown.

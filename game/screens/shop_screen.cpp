@@ -197,14 +197,16 @@ struct ShopScreen::Impl {
         const int price = session.item_descriptor(id).price();
         const ScreenTable& table = screen.screen_table();
         if (campaign().money() >= price) {
-            context.push_modal(table.message_box(screen.get_screen_system(), "root/confirm-buy-item",
-                                                 MessageBoxScreen::kOk | MessageBoxScreen::kCancel,
-                                                 std::wstring(),
-                                                 [this, id](int answer) { on_buy_item_answer(id, answer); }));
+            push_modal_screen(
+                context.host->screen_stack(),
+                table.message_box(screen.get_screen_system(), "root/confirm-buy-item",
+                                  MessageBoxScreen::kOk | MessageBoxScreen::kCancel, std::wstring(),
+                                  [this, id](int answer) { on_buy_item_answer(id, answer); }));
         } else {
-            context.push_modal(table.message_box(screen.get_screen_system(), "root/no-money-to-buy-item",
-                                                 MessageBoxScreen::kOk, std::wstring(),
-                                                 [this](int) { context.close_top(); }));
+            push_modal_screen(context.host->screen_stack(),
+                              table.message_box(screen.get_screen_system(), "root/no-money-to-buy-item",
+                                                MessageBoxScreen::kOk, std::wstring(),
+                                                [this](int) { context.close_top(); }));
         }
     }
 
@@ -273,14 +275,13 @@ struct ShopScreen::Impl {
         create_item_buttons(capacity > items->size() ? capacity - items->size() : 0);
         day_value->set_text(detail::decimal(player.day()));
         start_game->set_enabled(!player.items_available_for_game(shop_id()).empty());
-        if (context.show_system_balloon &&
-            new_bonuses_available(session.bonuses_settings(), player, shop_id()))
-            context.show_system_balloon("new-bonuses-available");
+        if (new_bonuses_available(session.bonuses_settings(), player, shop_id()))
+            context.host->show_system_balloon("new-bonuses-available");
     }
 };
 
 ShopScreen::ShopScreen(GameScreensContext& context)
-    : gui::BasicScreen(*context.game_screens, kRoot), impl_(std::make_unique<Impl>(*this, context)) {
+    : gui::BasicScreen(context.host->game_screens(), kRoot), impl_(std::make_unique<Impl>(*this, context)) {
     Impl& d = *impl_;
     const auto pm = ostra::lark::kLangPropertyManagerId;
     d.start_game = std::make_unique<ostra::lark::StringButton>(&control(), at("/start-game"), std::wstring());
@@ -311,9 +312,12 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     });
     d.start_game->set_on_click([this] { start_game(); });
     d.menu->set_on_click([this] { on_escape(); });
-    d.bonuses->set_on_click([this] { impl_->context.push(screen_table().bonuses(get_screen_system())); });
-    d.expedition->set_on_click(
-        [this] { impl_->context.push(screen_table().active_items(get_screen_system())); });
+    d.bonuses->set_on_click([this] {
+        push_screen(impl_->context.host->screen_stack(), screen_table().bonuses(get_screen_system()));
+    });
+    d.expedition->set_on_click([this] {
+        push_screen(impl_->context.host->screen_stack(), screen_table().active_items(get_screen_system()));
+    });
     create_tooltip(*d.bonuses, detail::skin_text(at("/tooltips/bonuses")));
     create_tooltip(*d.expedition, detail::skin_text(at("/tooltips/expedition")));
     create_tooltip(*d.start_game, detail::skin_text(at("/tooltips/start-game")));
@@ -402,7 +406,7 @@ void ShopScreen::start_game() {
     if (!d.start_game->is_enabled())
         return;
     gui::start_level(d.session, d.items);
-    d.context.push(screen_table().level(get_screen_system()));
+    push_screen(d.context.host->screen_stack(), screen_table().level(get_screen_system()));
 }
 
 std::vector<std::string> ShopScreen::offered_items() const {

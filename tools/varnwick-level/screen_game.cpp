@@ -168,6 +168,9 @@ std::shared_ptr<gui::TutorialViewerController> tutorial_view(gui::ScreenSystem& 
     host.screens = &screens;
     host.session = &session;
     host.step_time_ms = [&screens] { return screens.get_step_time_ms(); };
+    host.modal_push = [&screens](const std::shared_ptr<ostra::screens::Screen>& screen) {
+        gui::push_modal_screen(screens, screen);
+    };
     return std::make_shared<gui::TutorialViewerController>(host);
 }
 
@@ -282,7 +285,7 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
     const int money_before = gui::campaign_of(session).money();
 
     auto screen = gui::create_level_screen(screens);
-    screens.push(screen);
+    gui::push_screen(screens, screen);
     WindowPointer pointer(game.GetWindow());
     std::unique_ptr<HumanPlayer> player;
     LeavingCounter leaving;

@@ -1,6 +1,8 @@
-// The game's screen system's helpers: the cursor pictures of a skin and the balloons' placement.
+// The game's screen system's helpers: the one push of a screen, the cursor pictures of a skin and
+// the balloons' placement.
 #include "game/app/game_screen_system.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,13 +11,71 @@
 #include <boost/make_shared.hpp>
 
 #include "engine/graphics/MemoryImage.h"
+#include "engine/widgets/WidgetManager.h"
 #include "framework/gui/skin.h"
+#include "framework/screens/screen_system.h"
+#include "game/app/session_controller.h"
+#include "game/core/profiles_store.h"
+#include "platform/headless.h"
 #include "tests/support/golden_png.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace gui = ostra::varnwick::gui;
+
+// A screen of the library's own kind, as the level screen and the tutorial's are: not one of the
+// game's base screens.
+class LibraryScreen : public ostra::screens::Screen {};
+
+// The one push, normal or modal, with and without a session controller: it waits for the stack's
+// next calculation, lays the screen on top as asked, and the controller (when there is one) keeps
+// the screen, of whatever kind, until it has left the stack and lets it go at its next update.
+TEST(GameScreenSystem, TheOnePushQueuesAsAskedAndTheControllerKeepsTheScreenUntilItCloses) {
+    platform::headless::reset();
+    test_support::TempFolder folder("varnwick-push");
+    ostra::varnwick::core::ProfilesStore profiles(folder.path("profiles.dat"));
+    const struct {
+        bool modal;
+        bool controller;
+    } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.modal ? "modal" : "normal") + (c.controller ? ", controller" : ", stack"));
+        Lark::WidgetManager manager;
+        gui::ScreenSystem screens{&manager, nullptr, nullptr, gui::ScreenTable{}};
+        std::shared_ptr<gui::SessionControllerBase> controller;
+        if (c.controller) {
+            controller = std::make_shared<gui::SessionControllerBase>(screens, profiles);
+            screens.install_session_controllers({nullptr, controller});
+        }
+        auto below = std::make_shared<LibraryScreen>();
+        gui::push_screen(screens, below);
+        gui::push_screen(screens, nullptr);  // nothing
+        screens.calculate();
+        ASSERT_EQ(screens.top_screen(), below);
+
+        auto screen = std::make_shared<LibraryScreen>();
+        const std::weak_ptr<ostra::screens::Screen> pushed = screen;
+        (c.modal ? gui::push_modal_screen : gui::push_screen)(screens, screen);
+        EXPECT_EQ(screens.top_screen(), below) << "the push waits for the next calculation";
+        screens.calculate();
+        EXPECT_EQ(screens.top_screen(), screen);
+        EXPECT_EQ(screen->is_modal(), c.modal);
+        EXPECT_EQ(below->is_visible(), c.modal) << "a modal screen leaves the one below visible";
+        if (c.controller)
+            EXPECT_EQ(controller->screens().size(), 2u) << "the controller keeps both";
+
+        screen.reset();
+        screens.close_top();
+        screens.calculate();  // the close, then the controller's update
+        EXPECT_EQ(screens.top_screen(), below);
+        EXPECT_TRUE(pushed.expired()) << "a closed screen is let go";
+        if (c.controller)
+            EXPECT_EQ(controller->screens().size(), 1u);
+        screens.clear();
+    }
+    platform::headless::reset();
+}
 
 // The game cursors of a skin whose keys, like every skin's, start with its root element, with
 // their hot spots: the skin's own, else the picture's centre.

@@ -79,7 +79,7 @@ struct TutorialTest : game_controls_test::ControlsFixture {
         host.screens = screens.get();
         host.session = session.get();
         host.step_time_ms = [] { return std::uint64_t{32}; };
-        host.push_modal = [this](const std::shared_ptr<ostra::screens::Screen>& s) {
+        host.modal_push = [this](const std::shared_ptr<ostra::screens::Screen>& s) {
             ++pushes;
             screens->push_modal(s);
         };

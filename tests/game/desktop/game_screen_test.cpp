@@ -502,6 +502,9 @@ TEST_F(GameScreenTest, AClickOnTheCoinsUnderThePaymentHintCollectsAndClosesItAft
         session.profile()->set_property(std::make_shared<core::TutorialPlayer>());
         TutorialHost tutorial;
         tutorial.screens = &screens;
+        tutorial.modal_push = [this](const std::shared_ptr<ostra::screens::Screen>& s) {
+            screens.push_modal(s);
+        };
         tutorial.session = &session;
         tutorial.step_time_ms = [] { return std::uint64_t{32}; };
         tutorial.play_sound = [](const std::string&) {};

@@ -39,6 +39,7 @@ struct RecordingHost : Host {
         message_closed = std::move(f);
     }
     void play_next_music() override { ++music; }
+    void forget_item_press() override {}
 };
 
 }  // namespace ostra::varnwick::gui::desktop_test

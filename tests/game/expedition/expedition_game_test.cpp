@@ -4,6 +4,7 @@
 // the game's first expedition from content/data, its items drawn here at their places.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -93,6 +94,24 @@ struct Expedition : scene_test::SceneFixture {
     std::unique_ptr<core::SingleSession> session;
     Lark::WidgetManager manager;
     std::unique_ptr<gui::ScreenSystem> screens;
+    // The expedition runs on the screen system above in steps of 100 ms, in a window that keeps
+    // the focus, without music, balloons of the context or tutorial.
+    class Host final : public gui::CampaignScreensHost {
+    public:
+        explicit Host(Expedition& expedition) : e_(expedition) {}
+        gui::ScreenSystem& game_screens() noexcept override { return *e_.screens; }
+        ostra::screens::ScreenSystem& screen_stack() noexcept override { return *e_.screens; }
+        std::uint64_t get_step_time_ms() const override { return 100; }
+        bool is_app_active() const noexcept override { return true; }
+        void show_system_balloon(const std::string&) override {}
+        void start_music() override {}
+        void stop_music() override {}
+        void install_tutorial_viewer(core::Session&) override {}
+
+    private:
+        Expedition& e_;
+    };
+    Host host{*this};
     gui::GameScreensContext context;
     std::shared_ptr<gui::ExpeditionScreen> screen;
     ostra::lark::Input input;
@@ -231,9 +250,7 @@ struct Expedition : scene_test::SceneFixture {
         // The screens the expedition opens (pause, break menu, result) are not the tests' here.
         screens = std::make_unique<gui::ScreenSystem>(&manager, nullptr, nullptr, gui::ScreenTable{});
         context.session = session.get();
-        context.game_screens = screens.get();
-        context.screens = screens.get();
-        context.step_time_ms = [] { return std::uint64_t{100}; };
+        context.host = &host;
         screen = gui::create_expedition_screen(context);
         game().set_on_complete([this] { ++completed; });
         game().set_on_failed([this] { ++failed; });

@@ -540,9 +540,12 @@ struct MapWithTutorial {
             holder.add_point_property("position", look.position);
             holder.add_dimensions_property("dimensions", look.size);
         }
-        f.context.install_tutorial_viewer = [this] {
+        f.install_tutorial_viewer = [this] {
             gui::TutorialHost host;
             host.screens = &f.screens;
+            host.modal_push = [this](const std::shared_ptr<ostra::screens::Screen>& s) {
+                f.screens.push_modal(s);
+            };
             host.session = f.campaign.session.get();
             host.step_time_ms = [] { return std::uint64_t{32}; };
             host.play_sound = [](const std::string&) {};

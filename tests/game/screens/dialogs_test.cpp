@@ -143,12 +143,13 @@ TEST(CampaignDialogs, TheProgramsTableMakesItsOwnScreensOnItsOwnContext) {
         EXPECT_TRUE(entry->filled()) << entry->name();
 
     const gui::GameScreensContext context = gui::make_game_screens_context(program);
-    EXPECT_EQ(context.game_screens, &program);
+    ASSERT_EQ(context.host, &program);
+    EXPECT_EQ(&context.host->game_screens(), &program);
+    EXPECT_EQ(&context.host->screen_stack(), &program);
     ASSERT_TRUE(context.session);
     EXPECT_EQ(context.session, program.get_session_controller()->session());
     // The campaign map hands the session the game's tutorial viewer.
-    ASSERT_TRUE(context.install_tutorial_viewer);
-    context.install_tutorial_viewer();
+    context.host->install_tutorial_viewer(*context.session);
     EXPECT_TRUE(dynamic_cast<gui::TutorialViewerController*>(context.session->tutorial_view().get()));
     context.session->reset_tutorial_view();
     program.clear();

@@ -4,6 +4,7 @@
 // screens that keep their handlers so that a test can answer them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,10 +129,7 @@ public:
         ostra::varnwick::gui::set_item_picture_source(pictures);
         manager.SetMouseRects(Lark::Rect(0, 0, 800, 600), Lark::Rect(0, 0, 800, 600));
         context.session = campaign.session.get();
-        context.game_screens = &game_screens;
-        context.screens = &screens;
-        context.step_time_ms = [] { return std::uint64_t{32}; };
-        context.is_app_active = [this] { return app_active; };
+        context.host = &host;
     }
     ~Flow() {
         screens.clear();
@@ -201,8 +199,31 @@ public:
     // What the game's screens are built for; never calculated, so its own session never starts
     // (the screens are pushed on the plain stack above).
     ostra::varnwick::gui::ScreenSystem game_screens{&manager, nullptr, nullptr, table()};
+    // The campaign's screens run on the plain stack, built for the game's screen system, in steps
+    // of 32 ms with the focus app_active; they show no balloons and play no music, and hand the
+    // session the tutorial viewer only where a test sets install_tutorial_viewer.
+    class Host final : public ostra::varnwick::gui::CampaignScreensHost {
+    public:
+        explicit Host(Flow& flow) : f_(flow) {}
+        ostra::varnwick::gui::ScreenSystem& game_screens() noexcept override { return f_.game_screens; }
+        ostra::screens::ScreenSystem& screen_stack() noexcept override { return f_.screens; }
+        std::uint64_t get_step_time_ms() const override { return 32; }
+        bool is_app_active() const noexcept override { return f_.app_active; }
+        void show_system_balloon(const std::string&) override {}
+        void start_music() override {}
+        void stop_music() override {}
+        void install_tutorial_viewer(ostra::varnwick::core::Session&) override {
+            if (f_.install_tutorial_viewer)
+                f_.install_tutorial_viewer();
+        }
+
+    private:
+        Flow& f_;
+    };
+    Host host{*this};
     ostra::varnwick::gui::GameScreensContext context;
     bool app_active = true;
+    std::function<void()> install_tutorial_viewer;
     int greetings = 0;
 };
 

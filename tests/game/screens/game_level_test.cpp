@@ -304,7 +304,7 @@ struct GameLevelTest : level_test::LevelScreenFixture {
     // The shop of the session's current shop on the stack, and its start-game.
     GameScreen& start_from_shop() {
         auto shop = create_shop_screen(context);
-        context.push(shop);
+        push_screen(*screens, shop);
         screens->calculate();
         EXPECT_EQ(top<ShopScreen>(), shop.get());
         EXPECT_TRUE(shop->start_game_enabled());
@@ -504,6 +504,9 @@ struct PlainView : core::TutorialViewBase {
 TEST_F(GameLevelTest, TheTutorialViewFollowsTheLevelsGame) {
     TutorialHost tutorial;
     tutorial.screens = screens.get();
+    tutorial.modal_push = [this](const std::shared_ptr<ostra::screens::Screen>& s) {
+        screens->push_modal(s);
+    };
     tutorial.session = &session();
     auto view = std::make_shared<TutorialViewerController>(tutorial);
     session().set_tutorial_view(view);
