@@ -301,8 +301,8 @@ ShopScreen::ShopScreen(GameScreensContext& context)
     // through it) the goods stay without one.
     d.ranger->set_dropped_outside_handler([this](const std::shared_ptr<logic::Item>&) {
         const GameScreensContext& context = impl_->context;
-        if (context.show_system_balloon && (!context.screens || context.screens->top_screen().get() == this))
-            context.show_system_balloon(kGoodsOnTheFloorShelf);
+        if (context.host->screen_stack().top_screen().get() == this)
+            context.host->show_system_balloon(kGoodsOnTheFloorShelf);
     });
     // A floor item's description and value go with the pointer: the value would otherwise stand
     // alone at the screen's edge, by no item.

@@ -200,8 +200,9 @@ public:
     // (the screens are pushed on the plain stack above).
     ostra::varnwick::gui::ScreenSystem game_screens{&manager, nullptr, nullptr, table()};
     // The campaign's screens run on the plain stack, built for the game's screen system, in steps
-    // of 32 ms with the focus app_active; they show no balloons and play no music, and hand the
-    // session the tutorial viewer only where a test sets install_tutorial_viewer.
+    // of 32 ms with the focus app_active; the system balloons they ask for are kept in
+    // system_balloons, they play no music, and hand the session the tutorial viewer only where a
+    // test sets install_tutorial_viewer.
     class Host final : public ostra::varnwick::gui::CampaignScreensHost {
     public:
         explicit Host(Flow& flow) : f_(flow) {}
@@ -209,7 +210,7 @@ public:
         ostra::screens::ScreenSystem& screen_stack() noexcept override { return f_.screens; }
         std::uint64_t get_step_time_ms() const override { return 32; }
         bool is_app_active() const noexcept override { return f_.app_active; }
-        void show_system_balloon(const std::string&) override {}
+        void show_system_balloon(const std::string& name) override { f_.system_balloons.push_back(name); }
         void start_music() override {}
         void stop_music() override {}
         void install_tutorial_viewer(ostra::varnwick::core::Session&) override {
@@ -224,6 +225,7 @@ public:
     ostra::varnwick::gui::GameScreensContext context;
     bool app_active = true;
     std::function<void()> install_tutorial_viewer;
+    std::vector<std::string> system_balloons;
     int greetings = 0;
 };
 

@@ -154,8 +154,7 @@ TEST_F(ShopFloorTest, ADraggedItemKeepsItsNewPlaceAcrossSavesAndVisits) {
 // at the floor's edge, and a notice says where the goods go; one let go of on the floor moves
 // there without a word.
 TEST_F(ShopFloorTest, AnItemLetGoOfAboveTheFloorIsAnswered) {
-    std::vector<std::string> notices;
-    f.context.show_system_balloon = [&notices](const std::string& name) { notices.push_back(name); };
+    std::vector<std::string>& notices = f.system_balloons;
     f.screens.close_top();
     f.step();
     shop = open_shop();
