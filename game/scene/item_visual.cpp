@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include <boost/make_shared.hpp>
 
 #include "base/foundation/exception.h"
+#include "base/foundation/log.h"
 #include "base/properties/config_value.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryImage.h"
@@ -59,12 +61,22 @@ std::uint32_t over(std::uint32_t top, std::uint32_t bottom) {
     return out;
 }
 
+ostra::LogChannel item_visual_log("Varnwick.ItemVisual", ostra::kLogErrorFlag, 0);
+
 boost::shared_ptr<Lark::Image> load_image(const std::string& id, const std::string& folder, bool mask) {
     const std::string path = ostra::lark::Skin::data_folder() + folder + "/" + id + (mask ? "-mask" : "");
-    // The item's picture names its file when it is missing; its mask may be left out.
-    if (mask)
-        return language_skin().get_image(path);
-    return language_skin().required_image(path, "the item " + id);
+    // The item's picture names its file when it is missing; its mask may be left out, and the
+    // item is then clicked on its picture. A mask the data leaves out changes where a click finds
+    // the item, so the log says so, the first time in a run only.
+    if (!mask)
+        return language_skin().required_image(path, "the item " + id);
+    boost::shared_ptr<Lark::Image> image = language_skin().get_image(path);
+    static std::set<std::string> reported;
+    if (!image && reported.insert(path).second)
+        item_visual_log.record() << "The hit mask " << path << " of the item " << id
+                                 << " is missing or cannot be read: the item is clicked on its picture"
+                                 << std::endl;
+    return image;
 }
 
 std::shared_ptr<ItemVisualProperty> load_visual(const std::string& id, const std::string& folder) {

@@ -19,9 +19,9 @@ run looks at the box it shows, clicks its OK and plays on for a while. A run fai
 - a run that does not end within its limit (a hang), ends by a signal or with a sanitizer report,
   or a log that writes one record naming the file three times or more (a failure logged again
   and again);
-- no box: for the kinds the game goes on without (GOES_ON: sounds, music, particle effects) the
-  log must name the file and the screens must pass the screen check; a file of any other kind
-  that the screens went on without is a silent change.
+- no box: for the kinds the game goes on without (GOES_ON: sounds, music, particle effects, the
+  items' hit masks) the log must name the file and the screens must pass the screen check; a
+  file of any other kind that the screens went on without is a silent change.
 Without --every each file of KINDS is taken out once and the tour played as far as the screens the
 file feeds (its "until" line); with --every every file of the data folder beside the program, the
 publisher file and the configuration are, each on the whole tour, in N runs at once: the tour's
@@ -55,9 +55,10 @@ TOUR = os.path.join(HERE, "screens_tour.txt")
 # What the game writes on its standard error when an error turns into its error notice.
 ERROR_LINE = "Varnwick: error during the update: "
 # The kinds the game goes on without: it logs the file and plays on without the sound, a scene's
-# list of sounds, the music or the effect; and the configuration, whose values have their
-# defaults (it holds the tour's own settings too, so that the tour cannot be judged without it).
-GOES_ON = ["sounds/*", "expeditions-xml/*-sounds.xml", "music/*", "particles/*", "config/*"]
+# list of sounds, the music or the effect, or clicks an item on its picture without its hit mask;
+# and the configuration, whose values have their defaults (it holds the tour's own settings too,
+# so that the tour cannot be judged without it).
+GOES_ON = ["sounds/*", "expeditions-xml/*-sounds.xml", "music/*", "particles/*", "gui/*-mask.png", "config/*"]
 # The files that hold the tour's own settings: without them the tour's screens are not the tour's.
 TOUR_SETTINGS = ["config/*"]
 # One file of every kind, each taken out alone and played as far as the tour line "until" (a

@@ -3,10 +3,14 @@
 #include "game/scene/item_visual.h"
 
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/graphics/MemoryImage.h"
+#include "game/core/item_descriptor.h"
+#include "tests/game/scene/scene_fixture.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -33,6 +37,32 @@ TEST(ItemVisual, GlowImage) {
     EXPECT_EQ(at(5, 4), (15u << 24) | 0x00FF00u) << "next to the shape";
     EXPECT_EQ(at(8, 4), (255u << 24) | 0x00FF00u) << "four pixels away";
     EXPECT_EQ(at(8, 8) >> 24, 0u) << "beyond the radius";
+}
+
+// An item without its hit mask is clicked on its picture; the log names the mask that is missing,
+// once however often the item's picture is made.
+struct ItemVisualFiles : scene_test::SceneFixture {};
+
+TEST_F(ItemVisualFiles, AMissingMaskIsLoggedOnceAndThePictureTakesTheClicks) {
+    load_skins("");
+    test_support::CapturedLog log(folder.path("run.log"));
+    images["data/Gui/Items/lamp"] = scene_test::solid(20, 10, 0xFFFFFFFF);
+    images["data/Gui/Items/cup"] = scene_test::solid(20, 10, 0xFFFFFFFF);
+    images["data/Gui/Items/cup-mask"] = scene_test::solid(20, 10, 0xFF000000);
+    for (const char* id : {"lamp", "cup"}) {
+        SCOPED_TRACE(id);
+        folder.write(std::string(id) + ".xml", std::string("<item id=\"") + id + "\"/>");
+        ostra::varnwick::core::ItemDescriptor item;
+        ASSERT_TRUE(item.load(folder.path(std::string(id) + ".xml")));
+        for (int made = 0; made < 2; ++made)
+            ASSERT_TRUE(ostra::varnwick::gui::load_item_visual(item));
+    }
+    const std::string text = log.text();
+    const std::string named = "data/Gui/Items/lamp-mask";
+    const std::size_t first = text.find(named);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(named, first + 1), std::string::npos) << "logged again:\n" << text;
+    EXPECT_EQ(text.find("cup-mask"), std::string::npos) << text;
 }
 
 }  // namespace
