@@ -25,8 +25,9 @@ namespace ostra::varnwick::tools {
 struct ScreenGameOptions {
     // The folder holding data/, config/ and publisher/ (the sample's content/).
     std::string content = "content";
-    // Every n-th update step is drawn (1: every one, as the game's window does). The scene's
-    // floating messages and coins move on in the drawing, so 0 is taken as 1.
+    // Every n-th update step of a day's play is drawn (1: every one, as the game's window does);
+    // the game's start draws every step, so that the loading screen moves on as it does in the
+    // window. The scene's floating messages and coins move on in the drawing, so 0 is taken as 1.
     unsigned draw_every = 1;
 };
 
