@@ -294,6 +294,8 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
     const float step = static_cast<float>(impl_->step_ms) / 1000.0f;
     const int limit = static_cast<int>((level_time + kDayOvertime) / step);
     float now = 0.0f;
+    // When the mission was seen over.
+    std::optional<float> over_at;
     for (int i = 0; i < limit && !game.IsShuttingDown(); ++i) {
         gui::GameDesktop& desktop = screen->desktop();
         if (dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get())) {
@@ -303,14 +305,20 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
             const auto mission = desktop.is_prepared() ? desktop.core().game().mission() : nullptr;
             if (!day.error.empty() || !mission || mission->is_over()) {
                 day.completed = day.error.empty();
+                day.closing_seconds = over_at ? now - *over_at : 0.0f;
                 break;
             }
         }
         if (desktop.is_prepared()) {
             logic::Game& level_game = desktop.core().game();
             leaving.look(level_game, day);
-            if (const auto mission = level_game.mission())
+            if (const auto mission = level_game.mission()) {
                 day.seconds = mission->elapsed();
+                if (mission->is_over() && !over_at) {
+                    over_at = now;
+                    game.draw_every(1);
+                }
+            }
             if (!player)
                 player = std::make_unique<HumanPlayer>(desktop, pointer, profile, seed, &hints);
             if (screens.top_screen() == screen || screens.top_screen() == view->screen()) {
@@ -346,6 +354,7 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
         day.gestures = player->gestures();
     }
     player.reset();
+    game.draw_every(impl_->draw_every);
     if (auto* box = dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get()))
         box->on_enter();
     screen.reset();

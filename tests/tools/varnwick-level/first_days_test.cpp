@@ -1,9 +1,10 @@
 // The first days of a player new to the game, as the sample campaign brings them: the first-time
 // player (a look of 6 to 8 s over the level before each new thing to do, as a person playing at
 // his own pace took) plays days 1-3 in the first shop with nothing bought, over a table of seeds.
-// Each day it serves at least four customers in five and the day raises the respect. Its gestures
-// keep the profile on all three days, and one seed gives one play. The days are played on the
-// game's own screens in a process per seed.
+// Each day it serves at least four customers in five, the day raises the respect, and the day's
+// closing message (the respect's) stands long enough to be read before the day-over box covers
+// the level. Its gestures keep the profile on all three days, and one seed gives one play. The
+// days are played on the game's own screens in a process per seed.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,6 +22,10 @@ const unsigned kFirstDaysSeeds[] = {1, 2, 3, 4};
 constexpr unsigned kFirstDaysCount = 3;
 // The day's respect step.
 constexpr float kRespectStep = 0.2f;
+// Game seconds the day's closing message stands, at the least, before the day-over box: twice
+// what reading its two or three words takes a slow reader, also when it comes behind the figures
+// of the last payment collected, as it does at the end of these days.
+constexpr float kClosingReadSeconds = 2.5f;
 
 // Each day's seed, as the campaign's play seeds its days: from the run's seed and the day.
 std::vector<unsigned> first_days_seeds(unsigned seed) {
@@ -52,6 +57,7 @@ TEST(FirstDays, AFirstTimePlayerServesFourInFiveAndRaisesTheRespectEveryDay) {
                 << where << ": " << day.served << " served, " << day.lost << " lost";
             EXPECT_NEAR(day.respect_after - day.respect_before, kRespectStep, 1e-3f)
                 << where << ": respect " << day.respect_before << " -> " << day.respect_after;
+            EXPECT_GE(day.closing_seconds, kClosingReadSeconds) << where;
             check_gestures(profile, day, where);
             table.push_back(day);
         }

@@ -40,6 +40,7 @@ struct PlayedFigures {
     // The campaign's respect before and after the day.
     float respect_before = 0.0f;
     float respect_after = 0.0f;
+    float closing_seconds = 0.0f;  // DayFigures::closing_seconds
     HumanPlayerCounts counts;
     std::size_t gestures_made = 0;
 };
@@ -76,8 +77,9 @@ constexpr unsigned kPlayedDayDrawEvery = 50;
 // Plays one working day per seed, in order, by a new player of the profile in the first shop, in
 // a process of its own: each on the level the campaign has reached (the campaign moving on a day
 // after each, as the game's own day does) or, when a level is named, on that level. The scene is
-// drawn every kPlayedDayDrawEvery steps. A day the process could not hand back fails the test (a
-// wait bounded by the test's time limit, saying what it waited for) and comes back not completed.
+// drawn every kPlayedDayDrawEvery steps, and every step from each day's end. A day the process
+// could not hand back fails the test (a wait bounded by the test's time limit, saying what it
+// waited for) and comes back not completed.
 inline std::vector<PlayedDay> play_days(const std::string& profile, const std::vector<unsigned>& seeds,
                                         const std::string& level = {}) {
     const std::string content = std::string(VARNWICK_SOURCE_DIR) + "/content";
@@ -103,6 +105,7 @@ inline std::vector<PlayedDay> play_days(const std::string& profile, const std::v
             figures.lost = day.lost;
             figures.money = day.money;
             figures.respect_after = gui::campaign_of(game.session()).respect();
+            figures.closing_seconds = day.closing_seconds;
             figures.counts = day.counts;
             figures.gestures_made = day.gestures.size();
             written = written && played_days_detail::write_all(ends[1], &figures, sizeof figures) &&
