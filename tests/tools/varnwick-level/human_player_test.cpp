@@ -36,6 +36,9 @@ const PlayedDay& day_of(const std::string& profile, unsigned seed) {
 }
 
 TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) {
+    // The first day names few goods in words: one player's days may bring too few such orders
+    // for its searches to show, the three players' days together do.
+    SearchTally all_searches;
     for (const char* name : {"novice", "casual", "expert"}) {
         SCOPED_TRACE(name);
         const HumanProfile profile = human_profile(name);
@@ -53,7 +56,9 @@ TEST(HumanPlayer, EachKindOfPlayerWaitsReadsSearchesAndRetriesAsItsProfileSays) 
             table.push_back(day);
         }
         check_table(profile, table);
+        all_searches.add(profile, table);
     }
+    all_searches.check();
 }
 
 TEST(HumanPlayer, OneSeedGivesOnePlay) {

@@ -232,27 +232,52 @@ inline void check_gestures(const HumanProfile& profile, const PlayedDay& day, co
         EXPECT_EQ(day.counts.searches, 0u) << "searches on a day whose orders showed only pictures";
 }
 
+// How rarely a check over a table of days may fail by chance alone: one table in a hundred.
+constexpr double kTableChance = 0.01;
+
+// The searches for goods named in words over days of one or more players: a player who does not
+// know the goods of an order in words at sight searches for them, so days whose orders in words
+// all went without a search come by chance only as often as the players' shares of goods known
+// at sight, multiplied over those orders, say.
+struct SearchTally {
+    double no_search_chance = 1.0;
+    unsigned in_words = 0;
+    unsigned searches = 0;
+
+    void add(const HumanProfile& profile, const std::vector<PlayedDay>& days) {
+        for (const PlayedDay& day : days) {
+            no_search_chance *= std::pow(profile.recognise, day.counts.in_words);
+            in_words += day.counts.in_words;
+            searches += day.counts.searches;
+        }
+    }
+    // Expects a search when going without one is rarer than kTableChance.
+    void check() const {
+        if (no_search_chance < kTableChance)
+            EXPECT_GT(searches, 0u) << "no search for " << in_words << " orders in words";
+    }
+};
+
 // What a table of days of one player shows over all its seeds where chance alone would miss it on
 // fewer than one table in a hundred: a player with a share of clicks beside their target has
 // missed at least once and not far more often than that share says (four standard deviations),
 // and a player who knows few goods at sight has searched for goods named in words.
 inline void check_table(const HumanProfile& profile, const std::vector<PlayedDay>& days) {
-    unsigned clicks = 0, misses = 0, in_words = 0, searches = 0;
+    unsigned clicks = 0, misses = 0;
     for (const PlayedDay& day : days) {
         clicks += day.counts.clicks;
         misses += day.counts.misses;
-        in_words += day.counts.in_words;
-        searches += day.counts.searches;
     }
-    constexpr double kChance = 0.01;
+    constexpr double kChance = kTableChance;
     const double miss = profile.miss;
     if (std::pow(1.0 - miss, clicks) < kChance)
         EXPECT_GT(misses, 0u) << "no miss in " << clicks << " clicks";
     const double expected = clicks * miss;
     EXPECT_LE(misses, expected + 4.0 * std::sqrt(expected * (1.0 - miss)) + 1.0)
         << "misses in " << clicks << " clicks";
-    if (std::pow(profile.recognise, in_words) < kChance)
-        EXPECT_GT(searches, 0u) << "no search for " << in_words << " orders in words";
+    SearchTally searches;
+    searches.add(profile, days);
+    searches.check();
 }
 
 // Whether two days went alike, gesture for gesture (kind, time, place, miss and reading) and to
