@@ -310,8 +310,8 @@ private:
     // The processor time (seconds) the program may use on the way to a window or a picture: the
     // first picture waits for the loading, and the customers of a working day on the real clock
     // may wait out their patience before a picture comes (the first days' regulars five minutes,
-    // some eighty seconds of the program's time).
-    static constexpr double kBudget = 100;
+    // which a window drawing every frame spends some hundred and fifty seconds of its time on).
+    static constexpr double kBudget = 200;
     // How long a button or a key is held, and a keystroke of typed text lasts (milliseconds).
     static constexpr int kPressMs = 12;
     static constexpr int kKeystrokeMs = 40;
