@@ -3,8 +3,8 @@
 // the first days of a first-time player (the novice who still looks the level over before each
 // thing it does): per day and player the customers served and lost, the money earned and the
 // day's respect, printed as a table, and the campaign's goals checked on the figures: the
-// first-time player serves at least 80 % of the customers of each of days 1-3, raises the
-// respect on one of them and buys the first upgrade that asks for respect by the end of day 4;
+// first-time player serves at least 80 % of the customers of each of days 1-3, each of them
+// raises the respect and it buys the first upgrade that asks for respect by the end of day 4;
 // the novice serves at least 80 % of the customers of each of days 1-3 and 60 % of every later
 // day, can afford the first upgrade by the end of day 3 and buys the first one that asks for
 // respect by the end of day 4, those three players each finish the campaign (both expeditions), the
@@ -47,7 +47,7 @@ struct Outcome {
     int days = 0;
     int earned = 0;
     bool early = false, later = false, first_days = false, affords = false, respected = false;
-    bool raised = false;  // a day of days 1-3 raised the respect
+    bool raised = false;  // each of days 1-3 raised the respect
 };
 
 std::map<std::string, Outcome>& outcomes() {
@@ -89,11 +89,12 @@ Outcome play(const std::string& profile, int last_day) {
     outcome.early = run.days.size() >= 3;
     outcome.later = true;
     outcome.first_days = run.days.size() >= 2;
+    outcome.raised = run.days.size() >= 3;
     for (const tools::CampaignDay& day : run.days) {
         (day.day <= 3 ? outcome.early : outcome.later) &=
             served_share(day.figures) >= (day.day <= 3 ? 0.8 : 0.6);
         if (day.day <= 3)
-            outcome.raised |= day.figures.respect > 0.0f;
+            outcome.raised &= day.figures.respect > 0.0f;
         if (day.day <= 2)
             outcome.first_days &= day.figures.served + day.figures.lost >= 4 &&
                                   day.figures.seconds >= 120.0f && day.figures.seconds <= 180.0f;
@@ -166,7 +167,7 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
 
     if (first_time) {
         report(state, "first_time_serves_80pct_days_1_3", outcome.early);
-        report(state, "first_time_raises_respect_by_day_3", outcome.raised);
+        report(state, "first_time_raises_respect_each_day_1_3", outcome.raised);
         report(state, "first_time_buys_first_respect_upgrade_by_day_4", outcome.respected);
         return;
     }

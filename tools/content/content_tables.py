@@ -180,8 +180,8 @@ BASE_KIND_WEIGHTS = {
 # The days are paced for a person at the mouse: a new player needs about 12 seconds of clicks
 # (seat, open the order, fetch, hand over, collect) for a customer with one request and a few
 # more for each further request, so customers come one or two at a time, a pause apart.
-# A player new to the game also looks the level over for a few seconds before each of those
-# steps, so that one customer takes about 25 seconds of play: the first four days bring a
+# A player new to the game also looks the level over for 6 to 8 seconds before each of those
+# steps, so that one customer takes 30 to 50 seconds of play: the first four days bring a
 # customer every 20 to 24 seconds, (seconds, waves) of each, a wave being (min customers, max
 # customers, seconds to the next wave): five, six, six and seven customers, the last entering
 # before the day's time runs out, so that each day lasts two minutes or more.
@@ -191,15 +191,18 @@ FIRST_DAYS = {
     3: (120, [(1, 1, 22)] * 6),
     4: (130, [(1, 1, 20)] * 7),
 }
-# The kinds' weights of the first days, while the player is new to the game: mostly the regulars
-# of the first two shops (the old woman and the old lady), who have time to spare: their waiting
-# time in properties.xml is the longest, so that a first-time player who serves one of them as
-# soon as she comes keeps her satisfied face, and the day raises the respect; besides them only
-# the calm kinds, who wait 80 to 90 seconds, so that a slow day does not send a quarter of the
-# customers away with the dissatisfied face and lower the respect.
+# The kinds of the first days, while the player is new to the game: only the regulars of the
+# first two shops (the old woman and the old lady), who have time to spare: their waiting time in
+# properties.xml is the longest, so that a first-time player who serves the one who finds the
+# counter free keeps her satisfied face and the day raises the respect, and the ones who queue
+# behind her are served long before the dissatisfied face. A calm kind (80 to 90 seconds) would
+# leave that player nobody to satisfy on a day it came first, and a quarter of a slow day's
+# customers with the dissatisfied face. The later shops, which open after the lighthouse when
+# these days are over, admit neither regular: the rapper, whom neither of the first two shops
+# admits, stands in for their customers, so that every shop finds customers on every day.
 FIRST_DAYS_KIND_WEIGHTS = {
-    "businessman": 0, "aged": 2, "boy": 0, "policeman": 0, "punk": 0, "rapper": 0, "mafioso": 0,
-    "grandmother": 2, "oldwoman": 6, "lady": 0, "oldlady": 6, "monk": 2, "adviser": 0,
+    "businessman": 0, "aged": 0, "boy": 0, "policeman": 0, "punk": 0, "rapper": 1, "mafioso": 0,
+    "grandmother": 0, "oldwoman": 6, "lady": 0, "oldlady": 6, "monk": 0, "adviser": 0,
     "chineseboy": 0, "driver": 0, "nightlady": 0,
 }
 

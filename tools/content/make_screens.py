@@ -1190,8 +1190,11 @@ def build_level_interface(s):
     messages = "game/messages"
     # Each step a message is pulled toward its end by accel_k times the distance and keeps
     # inertia_k of its speed: these two bring it there in about thirty steps without swinging
-    # out (a pull near 1 or above throws it ever further).
-    s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="1.5")
+    # out (a pull near 1 or above throws it ever further). There it stays 4 seconds (half that
+    # when it comes behind another message, as the day's respect comes behind the figures of
+    # the last payment collected), so that the day's respect, the last message before the
+    # day-over box covers the level, stands long enough to be read.
+    s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="4")
     s.common_el(messages + "/default", color=colour("brown_dark"))
     s.common_el(messages + "/smile", font="smile", n_smiles=1, color=colour("amber_dark"))
     # the purchases of the active-items screen rise in the free lower part of its items' panel

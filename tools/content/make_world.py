@@ -1162,12 +1162,14 @@ RESPECT_THRESHOLDS = {"satisfied_customers_threshold_precent": "0.1",
 
 
 # How long each customer kind waits before it leaves (seconds; its face steps down every fifth
-# of it): the calm ones longer, and longest the regulars of the first two shops who come on the
-# first days (the old woman and the old lady), whose satisfied face lasts the 40 seconds a player
-# new to the game may take to serve a customer; no later shop lets them in.
+# of it): the calm ones longer, and longest the regulars of the first two shops, the only ones
+# who come on the first days (the old woman and the old lady): their satisfied face lasts the
+# minute that a player new to the game, who looks the level over for 6 to 8 seconds before each
+# step, may take to serve one who finds the counter free (30 to 50 seconds); no later shop lets
+# them in.
 WAITING_TIME = {
     "businessman": 48, "aged": 80, "boy": 60, "policeman": 66, "punk": 40, "rapper": 44,
-    "mafioso": 36, "grandmother": 90, "oldwoman": 200, "lady": 60, "oldlady": 200, "monk": 90,
+    "mafioso": 36, "grandmother": 90, "oldwoman": 300, "lady": 60, "oldlady": 300, "monk": 90,
     "adviser": 60, "chineseboy": 60, "driver": 48, "nightlady": 42,
 }
 

@@ -400,18 +400,20 @@ struct HumanPlayer::Impl {
                 const ItemPtr answer = logic::best_matching_item(candidates, it->tags());
                 if (!answer)
                     continue;
+                const bool in_words = wanted.kind() != logic::kOrderByItemImage;
                 const bool reading = !read.count(customer);
                 const float read_time = reading ? reading_seconds(profile, order_words(wanted)) : 0.0f;
                 if (reading) {
                     read[customer] = true;
                     ++counts.orders_read;
+                    counts.in_words += in_words ? 1 : 0;
                     gestures.push_back(
                         {HumanGesture::read, now, at, {}, false, order_words(wanted), read_time});
                 }
                 std::deque<Step> steps;
                 ItemPtr clicked = answer;
-                const bool in_words = wanted.kind() != logic::kOrderByItemImage;
                 if (in_words && uniform() >= profile.recognise) {
+                    ++counts.searches;
                     Search search = search_path(visible, it->tags(), answer);
                     for (const ItemPtr& item : search.hovered)
                         steps.push_back(
@@ -523,7 +525,7 @@ struct HumanPlayer::Impl {
         if (profile.look <= 0.0f || taken_in(target))
             return 0.0f;
         seen = shown_things();
-        const float spread = profile.look * profile.reaction_spread;
+        const float spread = profile.look * profile.look_spread;
         return profile.look - spread + 2.0f * spread * uniform();
     }
 

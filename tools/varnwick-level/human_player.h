@@ -82,8 +82,10 @@ public:
 struct HumanPlayerCounts {
     unsigned clicks = 0;       // presses made, misses included
     unsigned misses = 0;       // clicks beside their target
-    unsigned hovers = 0;       // items looked at while searching
+    unsigned searches = 0;     // searches for goods an order names in words, not known at sight
+    unsigned hovers = 0;       // items looked at while searching (the one sought is clicked)
     unsigned orders_read = 0;  // orders read
+    unsigned in_words = 0;     // of them, those naming the goods in words (not by picture)
     unsigned hints_read = 0;   // hints read
     unsigned looks = 0;        // looks over the level before a new thing to do
 };

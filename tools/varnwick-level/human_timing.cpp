@@ -13,14 +13,16 @@ namespace {
 // Reading times follow a slow, a steady and a practised reader of short shop orders; the hover
 // and recognition figures say how well each knows the goods by sight. Every kind of player
 // moves the pointer by the same law. The first-time player is the novice who still looks the
-// level over before each thing it does: a person playing the first days in a game window at
-// his own pace took 4.2 s in the middle (half of 130 looks between 3.7 and 4.6 s) from seeing
-// the level to setting out to click, before the reaction of the click itself.
+// level over before each thing it does: a person playing the first four days in a game window at
+// his own pace, looking at the screen before each click, let 6 to 8 s of game time pass per look.
+// The player takes that whole span as its look and only then the reaction of the click, so that
+// it is never quicker than that person.
 const HumanProfile kHumanProfiles[] = {
     {.name = "first-time",
      .reaction = 1.5f,
      .reaction_spread = 0.25f,
-     .look = 4.2f,
+     .look = 7.0f,
+     .look_spread = 1.0f / 7.0f,
      .fitts_a = 0.2f,
      .fitts_b = 0.15f,
      .read_fixed = 1.0f,

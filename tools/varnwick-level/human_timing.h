@@ -24,9 +24,11 @@ struct HumanProfile {
     float reaction_spread = 0.25f;
     // Seconds spent looking over the level and deciding before each new thing the player sets
     // out to do (seating a customer, opening an order, serving it, collecting coins, doing what a
-    // hint asks), before that thing's reaction; drawn with the reaction's spread. 0: none, the
-    // player knows the level at a glance.
+    // hint asks), before that thing's reaction; every look is drawn evenly from
+    // look * (1 - look_spread) to look * (1 + look_spread). 0: none, the player knows the level at
+    // a glance.
     float look = 0.0f;
+    float look_spread = 0.0f;
     // Pointer travel: fitts_a + fitts_b * log2(1 + distance / width) seconds.
     float fitts_a = 0.2f;
     float fitts_b = 0.15f;
@@ -42,7 +44,7 @@ struct HumanProfile {
     float miss = 0.05f;
 };
 
-// "first-time" (the novice's reactions and a look of about 4 s before each new thing it does),
+// "first-time" (the novice's reactions and a look of 6 to 8 s before each new thing it does),
 // "novice" (reactions about 1.5 s), "casual" (about 0.8 s) or "expert" (about 0.3 s); any other
 // name is a runtime error naming it and the known ones.
 HumanProfile human_profile(const std::string& name);

@@ -103,8 +103,7 @@ private:
 // application's screens are all it opens (the campaign's entries stay empty).
 class HeadlessGame : public GameApp {
 public:
-    HeadlessGame(const std::string& folder, unsigned draw_every)
-        : GameApp(gui::application_screen_table()), draw_every_(draw_every ? draw_every : 1) {
+    explicit HeadlessGame(const std::string& folder) : GameApp(gui::application_screen_table()) {
         mTitle = L"VarnwickLevel" + std::to_wstring(getpid());
         mNoSound = true;
         mCommandLineParsed = true;
@@ -115,9 +114,10 @@ public:
             return false;
         return GameApp::DrawDirtyStuff();
     }
+    void draw_every(unsigned n) { draw_every_ = n ? n : 1; }
 
 private:
-    unsigned draw_every_;
+    unsigned draw_every_ = 1;
     unsigned steps_ = 0;
 };
 
@@ -225,9 +225,11 @@ private:
 struct ScreenGame::Impl {
     ProgramFolder folder;
     std::unique_ptr<HeadlessGame> game;
+    unsigned draw_every = 1;
     DWORD step_ms = 20;
 
-    Impl(const ScreenGameOptions& options) : folder(fs::absolute(options.content)) {
+    Impl(const ScreenGameOptions& options)
+        : folder(fs::absolute(options.content)), draw_every(options.draw_every) {
         setenv("VARNWICK_HEADLESS", "1", 1);
         // An application fixes the per-user folders once per process, from the environment at
         // its start: a game after an earlier one of this process would otherwise keep the earlier
@@ -237,7 +239,8 @@ struct ScreenGame::Impl {
         platform::headless::reset();
         platform::headless::use_virtual_clock(true, 100000);
         fs::current_path(folder.program());
-        game = std::make_unique<HeadlessGame>(folder.program(), options.draw_every);
+        // The start is drawn in full: the loading screen moves on with its frames.
+        game = std::make_unique<HeadlessGame>(folder.program());
         game->Init();
         game->MakeWindow();
         const std::string stopped = run(
@@ -245,6 +248,7 @@ struct ScreenGame::Impl {
         if (!game->game_screens() || !game->game_screens()->get_session_controller() || !session().profile())
             OSTRA_THROW_RUNTIME("The game did not start with a new player: " + game->last_error() + stopped);
         step_ms = static_cast<DWORD>(game->GetFrameTime() * 1000 + 0.5);
+        game->draw_every(draw_every);
     }
 
     core::Session& session() { return *game->game_screens()->get_session_controller()->session(); }
@@ -263,7 +267,7 @@ core::Session& ScreenGame::session() {
 
 DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& profile, unsigned seed,
                                 const std::string& level) {
-    GameApp& game = *impl_->game;
+    HeadlessGame& game = *impl_->game;
     gui::ScreenSystem& screens = *game.game_screens();
     core::Session& session = impl_->session();
     DayFigures day;
@@ -293,23 +297,31 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
     const float step = static_cast<float>(impl_->step_ms) / 1000.0f;
     const int limit = static_cast<int>((level_time + kDayOvertime) / step);
     float now = 0.0f;
+    // When the mission was seen over.
+    std::optional<float> over_at;
     for (int i = 0; i < limit && !game.IsShuttingDown(); ++i) {
         gui::GameDesktop& desktop = screen->desktop();
         if (dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get())) {
-            // The day's closing message, or the error notice (a message box as well); another
-            // one was opened by a stray click and is closed below.
+            // The day-over box, or the error notice (a message box as well); another one was
+            // opened by a stray click and is closed below.
             day.error = game.last_error();
             const auto mission = desktop.is_prepared() ? desktop.core().game().mission() : nullptr;
             if (!day.error.empty() || !mission || mission->is_over()) {
                 day.completed = day.error.empty();
+                day.closing_seconds = over_at ? now - *over_at : 0.0f;
                 break;
             }
         }
         if (desktop.is_prepared()) {
             logic::Game& level_game = desktop.core().game();
             leaving.look(level_game, day);
-            if (const auto mission = level_game.mission())
+            if (const auto mission = level_game.mission()) {
                 day.seconds = mission->elapsed();
+                if (mission->is_over() && !over_at) {
+                    over_at = now;
+                    game.draw_every(1);
+                }
+            }
             if (!player)
                 player = std::make_unique<HumanPlayer>(desktop, pointer, profile, seed, &hints);
             if (screens.top_screen() == screen || screens.top_screen() == view->screen()) {
@@ -345,6 +357,7 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
         day.gestures = player->gestures();
     }
     player.reset();
+    game.draw_every(impl_->draw_every);
     if (auto* box = dynamic_cast<gui::MessageBoxScreen*>(screens.top_screen().get()))
         box->on_enter();
     screen.reset();

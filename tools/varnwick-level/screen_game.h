@@ -25,7 +25,9 @@ namespace ostra::varnwick::tools {
 struct ScreenGameOptions {
     // The folder holding data/, config/ and publisher/ (the sample's content/).
     std::string content = "content";
-    // Every n-th update step is drawn (1: every one, as the game's window does). The scene's
+    // Every n-th update step of a day's play is drawn (1: every one, as the game's window does);
+    // the game's start, and each day from its end on, draw every step, so that the loading
+    // screen and the day's closing message move on as they do in the window. The scene's
     // floating messages and coins move on in the drawing, so 0 is taken as 1.
     unsigned draw_every = 1;
 };
@@ -41,6 +43,9 @@ struct DayFigures {
     int money = 0;         // the day's earnings
     float respect = 0.0f;  // the day's respect change as the day's closing message gives it
     float seconds = 0.0f;  // game seconds from the level's first frame to the mission's end
+    // Game seconds from the mission's end to the day-over box, which comes once the day's closing
+    // message (its respect) has gone.
+    float closing_seconds = 0.0f;
     HumanPlayerCounts counts;
     std::vector<HumanGesture> gestures;  // what the player did, in order
     int strays = 0;                      // other screens a stray click opened over the day, closed again

@@ -74,12 +74,13 @@ TEST(HumanTiming, ProfilesGetFasterFromNoviceToExpert) {
     EXPECT_NEAR(human_profile("novice").reaction, 1.5f, 1e-6f);
     EXPECT_NEAR(human_profile("casual").reaction, 0.8f, 1e-6f);
     EXPECT_NEAR(human_profile("expert").reaction, 0.3f, 1e-6f);
-    // The first-time player is the novice who still looks the level over for a few seconds
-    // before each new thing it does; the others know the level at a glance.
+    // The first-time player is the novice who still looks the level over before each new thing
+    // it does, 6 to 8 s as a person playing at his own pace did, never quicker; the others know
+    // the level at a glance.
     const HumanProfile first = human_profile("first-time");
     const HumanProfile novice = human_profile("novice");
-    EXPECT_GE(first.look, 2.0f);
-    EXPECT_LE(first.look, 6.0f);
+    EXPECT_NEAR(first.look * (1.0f - first.look_spread), 6.0f, 1e-3f);
+    EXPECT_NEAR(first.look * (1.0f + first.look_spread), 8.0f, 1e-3f);
     EXPECT_EQ(first.reaction, novice.reaction);
     EXPECT_EQ(first.read_fixed, novice.read_fixed);
     EXPECT_EQ(first.read_per_word, novice.read_per_word);
