@@ -1061,8 +1061,8 @@ def build_bonuses(s):
 
 # What each riddle asks while its item is not bought yet, and what it says once it is.
 RIDDLES = {
-    "riddle-oil-can": ("The lighthouse lamp is dry. What makes it burn again?",
-                       "Solved: the oil can lights the lamp."),
+    "riddle-oil-can": ("The lantern by the door is dry. What makes it burn again?",
+                       "Solved: the oil can lights the lantern."),
     "riddle-brass-key": ("The captain's chest is locked tight. What opens it?",
                          "Solved: the brass key opens the chest."),
     "riddle-star-atlas": ("The star chart's frame stands empty. What fills it?",
@@ -1163,8 +1163,8 @@ def time_limit_text(seconds):
 
 
 EXPEDITION_TEXTS = {
-    "lighthouse": "An old lighthouse on a foggy cove: oil the lantern, open the captain's chest "
-                  "and find the treasure map.",
+    "lighthouse": "An old lighthouse on a foggy cove: oil the lantern by the door, open the "
+                  "captain's chest and find the treasure map.",
     "observatory": "An astronomer's tower: build the gear train and open the clockwork door.",
 }
 
