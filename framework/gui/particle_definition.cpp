@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
@@ -83,6 +86,19 @@ bool parse_particle_definition(const std::uint8_t* bytes, std::size_t size, Part
     return true;
 }
 
+namespace {
+
+// An effect is started again and again (every click, every frame of a trail): a file that cannot
+// be read is logged the first time in a run only.
+bool first_report(const std::string& file_name) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    return reported.insert(file_name).second;
+}
+
+}  // namespace
+
 bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo& info) {
     std::uint8_t bytes[kParticleDefinitionSize] = {};
     std::size_t size = 0;
@@ -91,14 +107,16 @@ bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo&
         packlib::pak_fclose(file);
     } else {
         parse_particle_definition(nullptr, 0, info);
-        particle_log().record(kLogError)
-            << "Particle definition file '" << file_name << "' cannot be opened" << std::endl;
+        if (first_report(file_name))
+            particle_log().record(kLogError)
+                << "Particle definition file '" << file_name << "' cannot be opened" << std::endl;
         return false;
     }
     if (!parse_particle_definition(bytes, size, info)) {
-        particle_log().record(kLogError)
-            << "Particle definition file '" << file_name << "' is damaged (" << size << " bytes read, "
-            << kParticleDefinitionSize << " expected): the effect is left empty" << std::endl;
+        if (first_report(file_name))
+            particle_log().record(kLogError)
+                << "Particle definition file '" << file_name << "' is damaged (" << size << " bytes read, "
+                << kParticleDefinitionSize << " expected): the effect is left empty" << std::endl;
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "base/properties/property_manager_selecter.h"
 #include "controls_fixture.h"
 #include "framework/gui/skin.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -395,6 +396,26 @@ TEST(ParticleDefinitionTest, FilesThroughThePackLayer) {
     EXPECT_FALSE(read_particle_definition(folder.path("missing.psi"), read));
     ParticleEmitter emitter(folder.path("full.psi"), boost::shared_ptr<Lark::Image>(), 0);
     EXPECT_EQ(emitter.info().emission, 12);
+}
+
+// An effect whose file is missing or damaged is started at every click: the log names each file
+// the first time only.
+TEST(ParticleDefinitionTest, AFileThatCannotBeReadIsLoggedOnce) {
+    test_support::TempFolder folder{"varnwick-particles"};
+    folder.write("cut.psi", std::string(40, '\0'));
+    test_support::CapturedLog log(folder.path("run.log"));
+    ParticleEmitterInfo read;
+    for (int started = 0; started < 3; ++started) {
+        EXPECT_FALSE(read_particle_definition(folder.path("gone.psi"), read));
+        EXPECT_FALSE(read_particle_definition(folder.path("cut.psi"), read));
+    }
+    const std::string text = log.text();
+    for (const char* name : {"gone.psi' cannot be opened", "cut.psi' is damaged"}) {
+        SCOPED_TRACE(name);
+        const std::size_t first = text.find(name);
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find(name, first + 1), std::string::npos) << "logged again:\n" << text;
+    }
 }
 
 TEST(ParticleSystemTest, EffectsStartFromTheCommonSkin) {
