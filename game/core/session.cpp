@@ -33,6 +33,7 @@ namespace ostra::varnwick::core {
 namespace {
 
 ostra::LogChannel session_log_info("Core.Session_Impl_", ostra::kLogInfoFlag, 0);
+ostra::LogChannel session_log_error("Core.Session_Impl_", ostra::kLogErrorFlag, 0);
 
 constexpr char kCustomerBonusesFile[] = "data/levels-xml/CustomerBonuses.xml";
 constexpr int kShopItemsQuantity = 10;  // the bonus kind every shop starts with at level 0
@@ -164,12 +165,20 @@ void Session_Impl_::save_results() {
 }
 
 void Session_Impl_::load_customer_bonuses_() {
+    // A table that cannot be read is left empty and the game goes on: customers then leave no
+    // tips, so the log says which file was missed.
     ostra::lark::xml::AttributeMap map;
     try {
-        if (!data::open_map(map, kCustomerBonusesFile))
+        if (!data::open_map(map, kCustomerBonusesFile)) {
+            session_log_error.record() << "The customer bonus table " << kCustomerBonusesFile
+                                       << " is missing: customers leave no tips" << std::endl;
             return;
-    } catch (const std::exception&) {
-        return;  // a file that does not parse gives an empty table
+        }
+    } catch (const std::exception& failure) {
+        session_log_error.record() << "The customer bonus table " << kCustomerBonusesFile
+                                   << " cannot be read (" << failure.what() << "): customers leave no tips"
+                                   << std::endl;
+        return;
     }
     data::in_file(kCustomerBonusesFile, [&] {
         for (int kind = 0; kind < kCustomerKindsNumber; ++kind)

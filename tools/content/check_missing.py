@@ -55,10 +55,12 @@ TOUR = os.path.join(HERE, "screens_tour.txt")
 # What the game writes on its standard error when an error turns into its error notice.
 ERROR_LINE = "Varnwick: error during the update: "
 # The kinds the game goes on without: it logs the file and plays on without the sound, a scene's
-# list of sounds, the music or the effect, or clicks an item on its picture without its hit mask;
-# and the configuration, whose values have their defaults (it holds the tour's own settings too,
-# so that the tour cannot be judged without it).
-GOES_ON = ["sounds/*", "expeditions-xml/*-sounds.xml", "music/*", "particles/*", "gui/*-mask.png", "config/*"]
+# list of sounds, the music or the effect, clicks an item on its picture without its hit mask, or
+# lets customers leave no tips without the customer bonus table; and the configuration, whose
+# values have their defaults (it holds the tour's own settings too, so that the tour cannot be
+# judged without it).
+GOES_ON = ["sounds/*", "expeditions-xml/*-sounds.xml", "music/*", "particles/*", "gui/*-mask.png",
+           "levels-xml/customerbonuses.xml", "config/*"]
 # The files that hold the tour's own settings: without them the tour's screens are not the tour's.
 TOUR_SETTINGS = ["config/*"]
 # One file of every kind, each taken out alone and played as far as the tour line "until" (a

@@ -187,8 +187,8 @@ public:
         folder_.write("program/data/properties_en.xml", kSkin);
         folder_.write("program/data/common_skin.xml", kCommonSkin);
         folder_.write("program/data/en.xml", kTexts);
-        // The files every start needs besides the screens' own: the common property file and the
-        // respect levels; and the publisher file the game's files hold.
+        // The files every start needs besides the screens' own: the common property file, the
+        // respect levels and the customer bonus table; and the publisher file the game's files hold.
         folder_.write(
             "program/publisher/app.xml",
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<app language=\"en\" publisher=\"ostravel42\"/>\n");
@@ -197,6 +197,8 @@ public:
             "program/data/levels-xml/respects.xml",
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><respects><respect-0 item-price-k=\"1\"/>"
             "</respects></data>\n");
+        folder_.write("program/data/levels-xml/customerbonuses.xml",
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><businessman satisfied=\"24\"/></data>\n");
         folder_.write("program/config/Varnwick.cfg.xml", config);
         // An empty playlist: a game without music (a missing one is an error in the log).
         folder_.write("program/data/Music/playlist.txt", "");

@@ -17,6 +17,7 @@
 #include "platform/crt.h"
 #include "tests/game/core/core_archive_bytes.h"
 #include "tests/game/core/session_fixture.h"
+#include "tests/support/captured_log.h"
 
 namespace core = ostra::varnwick::core;
 using core::CampaignPlayer;
@@ -383,6 +384,36 @@ TEST(SessionResults, RankedLimitedAndSavedAcrossSessions) {
     ASSERT_EQ(again.best_results_count(), 2u);
     EXPECT_EQ(again.best_result(0).name(), u"b");
     EXPECT_TRUE(std::filesystem::exists(data.path("user/saves/results.bin")));
+}
+
+// Without a readable customer bonus table the session goes on with an empty one, and the log
+// says which file it missed and why: customers then leave no tips.
+TEST(SessionSettingsFiles, ACustomerBonusTableThatCannotBeReadIsLogged) {
+    struct Case {
+        const char* what;
+        const char* body;  // nullptr: no file
+        const char* said;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "is missing"},
+        {"broken off", "<data><businessman satisfied=\"24\"", "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        varnwick_test::SessionData data;
+        if (c.body)
+            data.xml("data/levels-xml/customerbonuses.xml", c.body);
+        test_support::CapturedLog log(data.path("run.log"));
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(data.path(""));  // the customer bonuses file is relative
+        ProfilesStore store(data.path("user/profiles.dat"));
+        SingleSession session(store);
+        std::filesystem::current_path(previous);
+        EXPECT_TRUE(session.customer_bonuses().empty());
+        const std::string text = log.text();
+        const std::string line = std::string("data/levels-xml/CustomerBonuses.xml ") + c.said;
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
 }
 
 TEST(SessionSettingsFiles, CustomerBonusesAndRespectLevels) {
