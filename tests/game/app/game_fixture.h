@@ -197,8 +197,9 @@ public:
             "program/data/levels-xml/respects.xml",
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><respects><respect-0 item-price-k=\"1\"/>"
             "</respects></data>\n");
-        folder_.write("program/data/levels-xml/customerbonuses.xml",
-                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><businessman satisfied=\"24\"/></data>\n");
+        folder_.write(
+            "program/data/levels-xml/customerbonuses.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<data><businessman satisfied=\"24\"/></data>\n");
         folder_.write("program/config/Varnwick.cfg.xml", config);
         // An empty playlist: a game without music (a missing one is an error in the log).
         folder_.write("program/data/Music/playlist.txt", "");
