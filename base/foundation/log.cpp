@@ -352,6 +352,11 @@ void hold_default_log() {
     default_log_stream()->log_buffer().hold();
 }
 
+bool ReportedOnce::first(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    return keys_.insert(key).second;
+}
+
 // ---- The foundation's channels ----------------------------------------------------------------
 
 LogChannel anonymous_log0(static_cast<const char*>(nullptr), kLogErrorFlag, 0);

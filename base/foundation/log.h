@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <streambuf>
 #include <string>
 
@@ -214,6 +215,23 @@ private:
     LogLevels* levels_;
     int kind_;
     int default_level_;
+};
+
+// The keys (as a rule file names) a fault has been logged for. A fault met again at every frame
+// or click, such as a missing file the game goes on without, is logged the first time in a run
+// only:
+//
+//     static ostra::ReportedOnce reported;
+//     if (!image && reported.first(path))
+//         log.record() << "The picture " << path << " is missing" << std::endl;
+class ReportedOnce {
+public:
+    // True the first time the key is given; safe from any thread.
+    bool first(const std::string& key);
+
+private:
+    std::mutex mutex_;
+    std::set<std::string> keys_;
 };
 
 // The enabled test against the global set alone, and against the global set plus a named

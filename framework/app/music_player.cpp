@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <list>
-#include <set>
 #include <string>
 
 #include "base/foundation/log.h"
@@ -108,8 +107,8 @@ bool MusicPlayer::load_playlist(const std::string& file) {
     if (!in) {
         static const LogChannel log("ostra.music", kLogErrorFlag, 0);
         // Each screen that plays it asks again: the log has it the first time in a run only.
-        static std::set<std::string> reported;
-        if (!file.empty() && reported.insert(file).second)
+        static ReportedOnce reported;
+        if (!file.empty() && reported.first(file))
             log.record() << "Playlist '" << file << "' cannot be opened: its music does not play"
                          << std::endl;
         return false;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "base/foundation/log.h"
@@ -90,12 +88,7 @@ namespace {
 
 // An effect is started again and again (every click, every frame of a trail): a file that cannot
 // be read is logged the first time in a run only.
-bool first_report(const std::string& file_name) {
-    static std::mutex mutex;
-    static std::set<std::string> reported;
-    std::lock_guard lock(mutex);
-    return reported.insert(file_name).second;
-}
+ReportedOnce reported;
 
 }  // namespace
 
@@ -107,13 +100,13 @@ bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo&
         packlib::pak_fclose(file);
     } else {
         parse_particle_definition(nullptr, 0, info);
-        if (first_report(file_name))
+        if (reported.first(file_name))
             particle_log().record(kLogError)
                 << "Particle definition file '" << file_name << "' cannot be opened" << std::endl;
         return false;
     }
     if (!parse_particle_definition(bytes, size, info)) {
-        if (first_report(file_name))
+        if (reported.first(file_name))
             particle_log().record(kLogError)
                 << "Particle definition file '" << file_name << "' is damaged (" << size << " bytes read, "
                 << kParticleDefinitionSize << " expected): the effect is left empty" << std::endl;

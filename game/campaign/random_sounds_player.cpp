@@ -1,7 +1,6 @@
 #include "game/campaign/random_sounds_player.h"
 
 #include <cstdlib>
-#include <set>
 #include <utility>
 
 #include "base/foundation/log.h"
@@ -36,8 +35,8 @@ void RandomSoundsPlayer::load(const std::string& file_path) {
     ostra::lark::xml::AttributeMap map;
     if (!map.load(file_path.c_str())) {
         // The scene plays on without its sounds; each list is logged the first time in a run.
-        static std::set<std::string> reported;
-        if (reported.insert(file_path).second)
+        static ostra::ReportedOnce reported;
+        if (reported.first(file_path))
             random_sounds_log.record()
                 << "The sound list " << file_path
                 << " is missing or cannot be read: the scene plays without its sounds" << std::endl;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -71,8 +70,8 @@ boost::shared_ptr<Lark::Image> load_image(const std::string& id, const std::stri
     if (!mask)
         return language_skin().required_image(path, "the item " + id);
     boost::shared_ptr<Lark::Image> image = language_skin().get_image(path);
-    static std::set<std::string> reported;
-    if (!image && reported.insert(path).second)
+    static ostra::ReportedOnce reported;
+    if (!image && reported.first(path))
         item_visual_log.record() << "The hit mask " << path << " of the item " << id
                                  << " is missing or cannot be read: the item is clicked on its picture"
                                  << std::endl;

@@ -235,6 +235,29 @@ TEST_F(LogFile, RecordsFromSeveralThreadsStayWhole) {
 
 // Records are gathered in memory and written in blocks: a long run of them reaches the file
 // whole and in order, with an error record among them written together with all before it.
+// A fault met at every frame is logged once: each key is first exactly once, whichever of the
+// threads asking at the same time gives it first, and one key does not hide another.
+TEST(ReportedOnce, EachKeyIsFirstOnceAmongThreads) {
+    ostra::ReportedOnce reported;
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 200;
+    std::vector<int> firsts(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&reported, &firsts, t] {
+            for (int k = 0; k < kKeys; ++k)
+                firsts[t] += reported.first("data/sounds/" + std::to_string((k + t * 37) % kKeys) + ".wav");
+        });
+    for (auto& thread : threads)
+        thread.join();
+    int total = 0;
+    for (int n : firsts)
+        total += n;
+    EXPECT_EQ(total, kKeys);
+    EXPECT_FALSE(reported.first("data/sounds/0.wav"));
+    EXPECT_TRUE(reported.first("data/sounds/0.ogg"));
+}
+
 TEST_F(LogFile, ManyRecordsReachTheFileWholeAndInOrder) {
     const std::string path = dir_ / "many.log";
     InfoLog log(path, "Many");
