@@ -61,6 +61,10 @@ struct CampaignScreen::Impl {
     int levelset_shown = std::numeric_limits<int>::max();
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
     std::string expedition_id;
+    // The map offered the equipped expedition by itself and its dialog could not be made (a file
+    // of it missing): the error notice's OK comes back to this map, which then does not offer it
+    // again by itself; the expedition's button still opens the dialog.
+    bool automatic_offer_failed = false;
     std::vector<std::unique_ptr<ostra::lark::AnimationSpot>> spots;
     DecorativeAnimationQueue queue{animation_time_min.value(), animation_time_max.value()};
 
@@ -188,10 +192,14 @@ struct CampaignScreen::Impl {
 
     void on_expedition_button(const std::string& id, bool automatic) {
         if (campaign().is_expedition_equipped(id)) {
+            if (automatic && automatic_offer_failed)
+                return;
+            automatic_offer_failed = automatic;  // stays set when the dialog throws
             push_modal_screen(context.host->screen_stack(),
                               table().confirm_expedition(
                                   system(), session.expedition_descriptor(id),
                                   [this] { on_expedition_confirmed(); }, [this] { context.close_top(); }));
+            automatic_offer_failed = false;
         } else if (!automatic) {
             push_screen(context.host->screen_stack(), table().active_items(system()));
         }

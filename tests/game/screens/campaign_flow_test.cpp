@@ -218,6 +218,30 @@ TEST(CampaignFlow, ExpeditionPreparedConfirmedPlayedAndEnded) {
     EXPECT_EQ(f.campaign.saved()->levelset(), 1);
 }
 
+// The map offers an equipped expedition by itself whenever it shows. When that dialog cannot be
+// made (a file of it missing), the error notice's OK comes back to the map: it does not offer the
+// dialog by itself again, which would bring the notice back at every OK, while the expedition's
+// button still opens it.
+TEST(CampaignFlow, AnOfferThatFailedIsNotMadeAgainByItself) {
+    screens_test::Flow f;
+    f.campaign.player().add_equipped_expedition("exp-0");  // the first levelset's
+    f.confirm_expedition_fails = true;
+    auto map = gui::create_campaign_screen(f.context);
+    f.screens.push(map);
+    EXPECT_THROW(f.step(), std::runtime_error) << "the offer made by itself fails";
+    // The screen above the map (the shop, or the failed one the notice's OK closes) goes.
+    f.screens.push(std::make_shared<screens_test::StandIn>(f.game_screens, "shop"));
+    f.step();
+    f.screens.close_top();
+    EXPECT_NO_THROW(f.step());
+    EXPECT_EQ(f.top().get(), map.get());
+    EXPECT_THROW(map->click_expedition(), std::runtime_error) << "the player asked for it";
+    f.confirm_expedition_fails = false;
+    map->click_expedition();
+    f.step();
+    EXPECT_TRUE(f.top_as<gui::ConfirmExpeditionScreen>());
+}
+
 TEST(CampaignFlow, BreakMenuExitRollsBackWithoutFinishing) {
     screens_test::Flow f;
     int finished = 0;

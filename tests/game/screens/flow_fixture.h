@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,15 @@ public:
         ostra::varnwick::gui::add_campaign_screens(
             table,
             [this](gui::ScreenSystem&) -> ostra::varnwick::gui::GameScreensContext& { return context; });
+        // The expedition's dialog, or a file of it that does not load where a test says so.
+        table.confirm_expedition = [this, made = table.confirm_expedition](
+                                       gui::ScreenSystem& screens,
+                                       const ostra::varnwick::core::ExpeditionDescriptor& e,
+                                       Handler on_confirm, Handler on_cancel) {
+            if (confirm_expedition_fails)
+                throw std::runtime_error("The picture of root/confirm-expedition/image does not load");
+            return made(screens, e, std::move(on_confirm), std::move(on_cancel));
+        };
         table.message_box = [](gui::ScreenSystem& screens, const std::string& root, unsigned buttons,
                                const std::wstring& text, std::function<void(int)> on_answer) {
             auto box = std::make_shared<StandIn>(screens, root + " " + std::to_string(buttons));
@@ -227,6 +237,7 @@ public:
     std::function<void()> install_tutorial_viewer;
     std::vector<std::string> system_balloons;
     int greetings = 0;
+    bool confirm_expedition_fails = false;
 };
 
 }  // namespace screens_test
