@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace ostra::screens {
@@ -54,6 +55,11 @@ struct GameScreensContext {
     core::Session* session = nullptr;
     // Must be set.
     CampaignScreensHost* host = nullptr;
+
+    // The expeditions whose confirmation dialog could not be made in this session (a file of it
+    // missing): the map does not offer them by itself again, which would bring the error notice
+    // back at its every answer.
+    std::set<std::string> failed_expedition_dialogs;
 
     // The queued close of the top screen of the host's stack.
     void close_top() const;

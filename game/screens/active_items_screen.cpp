@@ -23,6 +23,7 @@
 #include "game/logic/items.h"
 #include "game/scene/movable_text_renderer.h"
 #include "game/scene/scene_spots.h"
+#include "game/screens/confirm_expedition_screen.h"
 
 namespace ostra::varnwick::gui {
 
@@ -241,10 +242,8 @@ struct ActiveItemsScreen::Impl {
     void on_expedition() {
         const core::ExpeditionDescriptor& descriptor =
             session.expedition_descriptor_at(static_cast<unsigned>(campaign().levelset()));
-        push_modal_screen(context.host->screen_stack(),
-                          screen.screen_table().confirm_expedition(
-                              screen.get_screen_system(), descriptor, [this] { on_expedition_confirmed(); },
-                              [this] { context.close_top(); }));
+        push_confirm_expedition(
+            context, descriptor, [this] { on_expedition_confirmed(); }, [this] { context.close_top(); });
     }
 
     void on_expedition_confirmed() {

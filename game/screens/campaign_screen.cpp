@@ -26,6 +26,7 @@
 #include "game/core/session.h"
 #include "game/core/shop_descriptor.h"
 #include "game/scene/scene_spots.h"
+#include "game/screens/confirm_expedition_screen.h"
 #include "game/screens/decorative_animation_queue.h"
 
 namespace ostra::varnwick::gui {
@@ -61,10 +62,6 @@ struct CampaignScreen::Impl {
     int levelset_shown = std::numeric_limits<int>::max();
     std::unique_ptr<ostra::lark::ImagePushButton> expedition;
     std::string expedition_id;
-    // The map offered the equipped expedition by itself and its dialog could not be made (a file
-    // of it missing): the error notice's OK comes back to this map, which then does not offer it
-    // again by itself; the expedition's button still opens the dialog.
-    bool automatic_offer_failed = false;
     std::vector<std::unique_ptr<ostra::lark::AnimationSpot>> spots;
     DecorativeAnimationQueue queue{animation_time_min.value(), animation_time_max.value()};
 
@@ -192,14 +189,13 @@ struct CampaignScreen::Impl {
 
     void on_expedition_button(const std::string& id, bool automatic) {
         if (campaign().is_expedition_equipped(id)) {
-            if (automatic && automatic_offer_failed)
+            // A dialog that could not be made is not offered again by itself: the error notice's
+            // OK comes back to this map. The expedition's button still opens it.
+            if (automatic && context.failed_expedition_dialogs.count(id) != 0)
                 return;
-            automatic_offer_failed = automatic;  // stays set when the dialog throws
-            push_modal_screen(context.host->screen_stack(),
-                              table().confirm_expedition(
-                                  system(), session.expedition_descriptor(id),
-                                  [this] { on_expedition_confirmed(); }, [this] { context.close_top(); }));
-            automatic_offer_failed = false;
+            push_confirm_expedition(
+                context, session.expedition_descriptor(id), [this] { on_expedition_confirmed(); },
+                [this] { context.close_top(); });
         } else if (!automatic) {
             push_screen(context.host->screen_stack(), table().active_items(system()));
         }

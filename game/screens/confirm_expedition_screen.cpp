@@ -4,7 +4,9 @@
 #include "framework/gui/buttons.h"
 #include "framework/gui/spots.h"
 #include "framework/screens/lark_basic_screen.h"
+#include "game/app/game_screen_system.h"
 #include "game/app/game_screens_context.h"
+#include "game/app/screen_table.h"
 #include "game/campaign/campaign_actions.h"
 #include "game/campaign/campaign_rules.h"
 #include "game/campaign/screen_skin.h"
@@ -138,6 +140,19 @@ void ConfirmExpeditionScreen::click_ok() {
 std::shared_ptr<ConfirmExpeditionScreen> create_confirm_expedition_screen(
     GameScreensContext& context, const core::ExpeditionDescriptor& expedition) {
     return std::make_shared<ConfirmExpeditionScreen>(context, expedition);
+}
+
+void push_confirm_expedition(GameScreensContext& context, const core::ExpeditionDescriptor& expedition,
+                             std::function<void()> on_confirm, std::function<void()> on_cancel) {
+    ScreenSystem& screens = context.host->game_screens();
+    try {
+        push_modal_screen(context.host->screen_stack(),
+                          screens.screen_table().confirm_expedition(
+                              screens, expedition, std::move(on_confirm), std::move(on_cancel)));
+    } catch (...) {
+        context.failed_expedition_dialogs.insert(expedition.descriptor_id());
+        throw;
+    }
 }
 
 }  // namespace ostra::varnwick::gui

@@ -57,4 +57,10 @@ private:
 std::shared_ptr<ConfirmExpeditionScreen> create_confirm_expedition_screen(
     GameScreensContext& context, const core::ExpeditionDescriptor& expedition);
 
+// Opens the expedition's confirmation dialog, from the table of the host's game screens, on the
+// host's stack. A dialog that cannot be made joins the context's failed_expedition_dialogs, and
+// its error goes on to the caller.
+void push_confirm_expedition(GameScreensContext& context, const core::ExpeditionDescriptor& expedition,
+                             std::function<void()> on_confirm, std::function<void()> on_cancel);
+
 }  // namespace ostra::varnwick::gui

@@ -160,24 +160,35 @@ TEST(CampaignFlow, NoMoneyForAnItemShowsItsBox) {
     EXPECT_EQ(f.top().get(), shop.get());
 }
 
-TEST(CampaignFlow, ExpeditionPreparedConfirmedPlayedAndEnded) {
-    screens_test::Flow f;
-    // The floating messages of a purchase and the result's one text for every expedition.
-    screens_test::Skins skins(
-        "<game><messages inertia_k=\"0.5\" accel_k=\"1\" viewing_time=\"1\"><active-item-bought/>"
-        "<dummy-item-bought/><smile n_smiles=\"0\"/></messages></game>",
-        "",
-        "<expedition-complete label=\"Found!\"/><active-items><riddles><q1 guessed=\"G1\" "
-        "not-guessed=\"N1\"/>"
-        "<q2 guessed=\"G2\" not-guessed=\"N2\"/></riddles></active-items>");
-    auto map = gui::create_campaign_screen(f.context);
+// The floating messages of a purchase on the active items screen.
+constexpr char kPurchaseMessages[] =
+    "<game><messages inertia_k=\"0.5\" accel_k=\"1\" viewing_time=\"1\"><active-item-bought/>"
+    "<dummy-item-bought/><smile n_smiles=\"0\"/></messages></game>";
+
+// The map shown, and the active items screen its expedition button opens, after the refresh
+// that follows its show; null when it does not open.
+gui::ActiveItemsScreen* open_active_items(screens_test::Flow& f,
+                                          const std::shared_ptr<gui::CampaignScreen>& map) {
     f.screens.push(map);
     f.step();
     map->click_expedition();
     f.step();
     auto* items = f.top_as<gui::ActiveItemsScreen>();
+    f.step();
+    return items;
+}
+
+TEST(CampaignFlow, ExpeditionPreparedConfirmedPlayedAndEnded) {
+    screens_test::Flow f;
+    // The floating messages of a purchase and the result's one text for every expedition.
+    screens_test::Skins skins(
+        kPurchaseMessages, "",
+        "<expedition-complete label=\"Found!\"/><active-items><riddles><q1 guessed=\"G1\" "
+        "not-guessed=\"N1\"/>"
+        "<q2 guessed=\"G2\" not-guessed=\"N2\"/></riddles></active-items>");
+    auto map = gui::create_campaign_screen(f.context);
+    auto* items = open_active_items(f, map);
     ASSERT_TRUE(items);
-    f.step();                                                                  // the refresh after the show
     EXPECT_EQ(items->riddle_items(), (std::vector<std::string>{"r1", "r2"}));  // by item id
     EXPECT_EQ(items->items_on_sale(), (std::vector<std::string>{"r2", "d", "r1"}));
     EXPECT_FALSE(items->expedition_enabled());
@@ -219,27 +230,43 @@ TEST(CampaignFlow, ExpeditionPreparedConfirmedPlayedAndEnded) {
 }
 
 // The map offers an equipped expedition by itself whenever it shows. When that dialog cannot be
-// made (a file of it missing), the error notice's OK comes back to the map: it does not offer the
+// made (a file of it missing), from the map's own offer or from the active items' expedition
+// button, the error notice's OK closes the screen above the map: the map does not offer the
 // dialog by itself again, which would bring the notice back at every OK, while the expedition's
 // button still opens it.
-TEST(CampaignFlow, AnOfferThatFailedIsNotMadeAgainByItself) {
-    screens_test::Flow f;
-    f.campaign.player().add_equipped_expedition("exp-0");  // the first levelset's
-    f.confirm_expedition_fails = true;
-    auto map = gui::create_campaign_screen(f.context);
-    f.screens.push(map);
-    EXPECT_THROW(f.step(), std::runtime_error) << "the offer made by itself fails";
-    // The screen above the map (the shop, or the failed one the notice's OK closes) goes.
-    f.screens.push(std::make_shared<screens_test::StandIn>(f.game_screens, "shop"));
-    f.step();
-    f.screens.close_top();
-    EXPECT_NO_THROW(f.step());
-    EXPECT_EQ(f.top().get(), map.get());
-    EXPECT_THROW(map->click_expedition(), std::runtime_error) << "the player asked for it";
-    f.confirm_expedition_fails = false;
-    map->click_expedition();
-    f.step();
-    EXPECT_TRUE(f.top_as<gui::ConfirmExpeditionScreen>());
+TEST(CampaignFlow, AnExpeditionDialogThatFailedIsNotOfferedAgainByItself) {
+    for (const bool from_active_items : {false, true}) {
+        SCOPED_TRACE(from_active_items ? "from the active items" : "the map's own offer");
+        screens_test::Flow f;
+        f.skins.reset();  // before the next ones are loaded
+        f.skins = std::make_unique<screens_test::Skins>(
+            kPurchaseMessages, "", "<active-items><riddles><q1/><q2/></riddles></active-items>");
+        f.confirm_expedition_fails = true;
+        auto map = gui::create_campaign_screen(f.context);
+        if (from_active_items) {
+            auto* items = open_active_items(f, map);
+            ASSERT_TRUE(items);
+            items->buy_item("r1");
+            items->buy_item("r2");
+            ASSERT_TRUE(f.campaign.player().is_expedition_equipped("exp-0"));
+            EXPECT_THROW(items->click_expedition(), std::runtime_error);
+        } else {
+            f.campaign.player().add_equipped_expedition("exp-0");  // the first levelset's
+            f.screens.push(map);
+            EXPECT_THROW(f.step(), std::runtime_error) << "the offer made by itself fails";
+            // Or a shop's day over it, left for the map.
+            f.screens.push(std::make_shared<screens_test::StandIn>(f.game_screens, "shop"));
+            f.step();
+        }
+        f.screens.close_top();  // what the error notice's OK closes
+        EXPECT_NO_THROW(f.step());
+        EXPECT_EQ(f.top().get(), map.get());
+        EXPECT_THROW(map->click_expedition(), std::runtime_error) << "the player asked for it";
+        f.confirm_expedition_fails = false;
+        map->click_expedition();
+        f.step();
+        EXPECT_TRUE(f.top_as<gui::ConfirmExpeditionScreen>());
+    }
 }
 
 TEST(CampaignFlow, BreakMenuExitRollsBackWithoutFinishing) {
