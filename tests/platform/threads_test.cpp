@@ -194,11 +194,11 @@ TEST(Threads, AnOrdinaryUsersPriorityRefusalIsNotTold) {
         if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(100);
         platform::set_diagnostic_sink(&count_priority_diagnostic);
+        // Both on this thread: a child forked from a process with threads running (a test before
+        // this one may leave one) must not start threads of its own under ThreadSanitizer.
         const bool answered = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != FALSE;
-        bool critical_answered = false;
-        std::thread([&] {
-            critical_answered = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL) != FALSE;
-        }).join();
+        const bool critical_answered =
+            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL) != FALSE;
         _exit(answered && critical_answered ? std::min(g_priority_diagnostics.load(), 99) : 101);
     }
     int status = 0;
