@@ -76,7 +76,9 @@ def _flat(root):
 
 
 def skin_elements(path):
-    """{"root/a/b": {attributes}} of a skin file, shared as flat's result is."""
+    """{"root/a/b": {attributes}} of a skin file, shared as flat's result is. As in the game's
+    skin, an attribute written again on a later element of the same path replaces the earlier
+    one and the element's other attributes stay."""
     return read_once(path, _skin_elements)
 
 
@@ -84,12 +86,66 @@ def _skin_elements(root):
     out = {}
 
     def walk(element, at):
-        out[at] = dict(element.attrib)
+        out.setdefault(at, {}).update(element.attrib)
         for child in element:
             walk(child, at + "/" + child.tag)
 
     walk(root, root.tag)
     return out
+
+
+def property_elements(path):
+    """{"root/a/b": {attributes}} of a property file as the game's property manager reads it: the
+    first element of a path that has attributes holds every value of that path (a later element
+    of the path is not read), and an element whose name ends in "." is numbered in reading
+    order (the second <item.> under root/shop is root/shop/item.00002). Shared as flat's result
+    is."""
+    return read_once(path, _property_elements)
+
+
+def _property_elements(root):
+    out = {}
+    counters = {}
+
+    def walk(element, at):
+        path = at + "/" + element.tag if at else element.tag
+        if path.endswith("."):
+            counters[path] = counters.get(path, 0) + 1
+            path += "%05d" % counters[path]
+        if element.attrib and path not in out:
+            out[path] = dict(element.attrib)
+        for child in element:
+            walk(child, path)
+
+    walk(root, "")
+    return out
+
+
+class SkinValues:
+    """A skin's values as the game takes them: the skin's property file first (properties_en.xml
+    for skin_en.xml, properties.xml for common_skin.xml), the skin where that file has no value
+    of the name at the path. A property file that is missing gives nothing (the game does not
+    start without it, and the content checker names it)."""
+
+    def __init__(self, root, skin, properties):
+        self.skin = skin
+        self.layers = []
+        for name, reader in ((properties, property_elements), (skin, skin_elements)):
+            path = os.path.join(root, name)
+            if name == properties and not os.path.isfile(path):
+                continue
+            self.layers.append((name, reader(path)))
+
+    def value(self, path, name):
+        """(value, the file it comes from), or (None, the skin) where neither file has it."""
+        for file, elements in self.layers:
+            found = elements.get(path, {}).get(name)
+            if found is not None:
+                return found, file
+        return None, self.skin
+
+    def has(self, path, name):
+        return self.value(path, name)[0] is not None
 
 
 def png_header(path):
@@ -997,15 +1053,16 @@ class World:
         """Every hint of the language is filed under an action the game posts (a misspelt one
         never shows) and has what its balloon reads: where it points, the size of its text,
         the text's place, colour and font; the tutorial's screen has a size (without one it
-        keeps a control's small default and its balloons are cut off)."""
+        keeps a control's small default and its balloons are cut off). The values are read as
+        the game takes them, the language's property file before its skin."""
         texts = flat(os.path.join(self.root, "en.xml"))
-        language = skin_elements(os.path.join(self.root, "skin_en.xml"))
+        language = SkinValues(self.root, "skin_en.xml", "properties_en.xml")
         fonts = {font.get("id") for font in
                  ET.parse(os.path.join(self.root, "resources.xml")).getroot().iter("Font")}
         prefix, suffix = "tutorial/actions/", "/@label"
         hints = sorted(key[len(prefix):-len(suffix)] for key in texts
                        if key.startswith(prefix) and key.endswith(suffix))
-        if hints and "dimensions" not in language.get("root/tutorial", {}):
+        if hints and not language.has("root/tutorial", "dimensions"):
             self.report("skin_en.xml: root/tutorial has no dimensions (the tutorial's balloons "
                         "are cut off)")
         for name in hints:
@@ -1015,9 +1072,9 @@ class World:
             at = "root/tutorial/actions/" + name
             for path, key in (("/balloon", "position"), ("/balloon/content", "dimensions"),
                               ("/description", "position"), ("/description", "color")):
-                if key not in language.get(at + path, {}):
+                if not language.has(at + path, key):
                     self.report("skin_en.xml: %s%s has no %s" % (at, path, key))
-            font = language.get(at + "/description/font", {}).get("id")
+            font, _ = language.value(at + "/description/font", "id")
             if font is None:
                 self.report("skin_en.xml: %s/description/font has no id" % at)
             elif font not in fonts:
@@ -1030,23 +1087,27 @@ class World:
         about (its input area: a part of the screen, or the goods the order asks for), which then
         works as without the hint; a click meant for the day that ended the hint would take it
         away unread. Its own close button (and Enter and Escape) ends it too, so that a player
-        who cannot find the place is not left with the day stopped."""
-        box = language.get(at + "/input-box", {})
+        who cannot find the place is not left with the day stopped. Each report names the file
+        the game takes the value from."""
+        box = at + "/input-box"
+        dimensions, where = language.value(box, "dimensions")
         try:
-            width, height = point(box.get("dimensions", "0;0"))
+            width, height = point(dimensions or "0;0")
         except (ValueError, IndexError):
             width = height = 0
-        if box.get("item_from_shop", "false") != "true" and width * height * 2 >= SCENE[0] * SCENE[1]:
-            self.report("skin_en.xml: %s/input-box (%d x %d) takes a click anywhere: a click meant "
-                        "for the working day, which waits under the hint, ends it unread"
-                        % (at, width, height))
+        item_from_shop, _ = language.value(box, "item_from_shop")
+        if (item_from_shop or "false").lower() != "true" and width * height * 2 >= SCENE[0] * SCENE[1]:
+            self.report("%s: %s/input-box (%d x %d) takes a click anywhere: a click meant for the "
+                        "working day, which waits under the hint, ends it unread"
+                        % (where, at, width, height))
+        close, where = language.value(at + "/close-button", "position")
         try:
-            close = point(language.get(at + "/close-button", {}).get("position", "0;0"))
+            close = point(close or "0;0")
         except (ValueError, IndexError):
             close = (0, 0)
         if close == (0, 0):
-            self.report("skin_en.xml: %s has no close-button: a player who cannot find what the "
-                        "hint asks to click is left with the working day stopped" % at)
+            self.report("%s: %s has no close-button: a player who cannot find what the hint asks "
+                        "to click is left with the working day stopped" % (where, at))
 
     def check_bonus_pictures(self):
         """The bonuses screen's pictures of every upgrade each shop sells: the kind's path with

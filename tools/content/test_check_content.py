@@ -409,14 +409,30 @@ CASES = [
      repainted_map("images/shops/shop-0/customer-obstacles.png", white=[(200, 260, 440, 30)]),
      "images/shops/shop-0/customer-obstacles: the walk out from left-slot-position-3 of shop-0 "
      "passes over the customer at left-slot-position-2, at "),
-    ("a hint of the working day ended by a click anywhere",
-     edit("skin_en.xml", '<input-box dimensions="[^"]*" item_from_shop="true" position="[^"]*"/>',
-          '<input-box dimensions="800; 600" position="0; 0"/>'),
+    # The game takes a hint's values from the language's property file first, from the skin
+    # where that file has none: a fault in either is found where the game reads it.
+    ("a hint of the working day ended by a click anywhere, as the property file places it",
+     edit("properties_en.xml",
+          r'(?s)(<customer-appeared>(?:(?!</customer-appeared>).)*)<input-box dimensions="[^"]*" position="[^"]*"/>',
+          r'\1<input-box dimensions="800; 600" position="0; 0"/>'),
+     "properties_en.xml: root/tutorial/actions/customer-appeared/input-box (800 x 600) takes a click "
+     "anywhere: a click meant for the working day, which waits under the hint, ends it unread"),
+    ("a hint of the working day ended by a click anywhere, as the skin places it",
+     together(edit("skin_en.xml", '<input-box dimensions="[^"]*" item_from_shop="true" position="[^"]*"/>',
+                   '<input-box dimensions="800; 600" position="0; 0"/>'),
+              edit("properties_en.xml", '<input-box dimensions="[^"]*" item_from_shop="true" position="[^"]*"/>',
+                   "")),
      "skin_en.xml: root/tutorial/actions/order-activated/input-box (800 x 600) takes a click "
      "anywhere: a click meant for the working day, which waits under the hint, ends it unread"),
+    ("a hint of the working day whose close button the property file takes away",
+     edit("properties_en.xml",
+          r'(?s)(<customer-make-payment>(?:(?!</customer-make-payment>).)*)<close-button position="[^"]*"/>',
+          r'\1<close-button position="0; 0"/>'),
+     "properties_en.xml: root/tutorial/actions/customer-make-payment has no close-button: a player "
+     "who cannot find what the hint asks to click is left with the working day stopped"),
     ("a hint of the working day without its close button",
-     edit("skin_en.xml", r'(?s)(<customer-make-payment>(?:(?!</customer-make-payment>).)*)<close-button [^>]*/>',
-          r"\1"),
+     together(*(edit(name, r'(?s)(<customer-make-payment>(?:(?!</customer-make-payment>).)*)<close-button [^>]*/>',
+                     r"\1") for name in ("skin_en.xml", "properties_en.xml"))),
      "skin_en.xml: root/tutorial/actions/customer-make-payment has no close-button: a player who "
      "cannot find what the hint asks to click is left with the working day stopped"),
     ("assistant parking the assistants cannot reach",
@@ -544,14 +560,16 @@ CASES = [
      edit("en.xml", "<campaign-activated label=", "<campaign-activate label="),
      "en.xml: tutorial/actions/campaign-activate: no tutorial action of that name"),
     ("tutorial hint without the place its balloon points at",
-     edit("skin_en.xml", '<balloon flip_horizontal="true" flip_vertical="false" position="150; 318">',
-          '<balloon flip_horizontal="true" flip_vertical="false">'),
+     together(*(edit(name, '<balloon flip_horizontal="true" flip_vertical="false" position="150; 318">',
+                     '<balloon flip_horizontal="true" flip_vertical="false">')
+                for name in ("skin_en.xml", "properties_en.xml"))),
      "skin_en.xml: root/tutorial/actions/campaign-activated/balloon has no position"),
     ("tutorial hint whose font is no resource",
      edit("resources.xml", '    <Font id="root/tutorial/actions/shop-activated/description/font"[^>]*>\n', ""),
      "resources.xml: no Font root/tutorial/actions/shop-activated/description/font"),
     ("tutorial screen without its size",
-     edit("skin_en.xml", '<tutorial dimensions="800; 600" position="0; 0">', "<tutorial>"),
+     together(*(edit(name, '<tutorial dimensions="800; 600" position="0; 0">', "<tutorial>")
+                for name in ("skin_en.xml", "properties_en.xml"))),
      "skin_en.xml: root/tutorial has no dimensions"),
     ("level id the campaign forms without its file",
      remove("levels-xml/level_060.xml"),
@@ -680,7 +698,8 @@ CASES = [
           '<Font id="root/loading/progress/font" path="data/fonts/digits.txt"/>'),
      "root/loading/progress/font: no font descriptor"),
     ("tutorial balloons without their area",
-     edit("skin_en.xml", '<tutorial dimensions="800; 600" position="0; 0">', '<tutorial position="0; 0">'),
+     together(*(edit(name, '<tutorial dimensions="800; 600" position="0; 0">', '<tutorial position="0; 0">')
+                for name in ("skin_en.xml", "properties_en.xml"))),
      "skin_en.xml: root/tutorial has no dimensions"),
     ("characters without the pattern of their pictures",
      edit("common_skin.xml", '<subject path="images/characters/%subject-kind%/%action-direction%"/>', "<subject/>"),
