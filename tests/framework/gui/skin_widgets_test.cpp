@@ -33,6 +33,34 @@ TEST_F(SkinWidgetsTest, EditBoxChangeHandlerRunsOncePerUpdate) {
     EXPECT_EQ(entered, L"abc");
 }
 
+// The limit of characters: typing stops at it; typing over a selection (a text set is selected
+// whole) first frees the room of what it replaces.
+TEST_F(SkinWidgetsTest, EditBoxTakesNoMoreCharactersThanItsLimit) {
+    const struct {
+        const char* what;
+        int limit;
+        const wchar_t* before;
+        const wchar_t* typed;
+        const wchar_t* text;
+    } cases[] = {
+        {"no limit", -1, L"", L"abcdef", L"abcdef"},
+        {"typing stops at the limit", 3, L"", L"abcdef", L"abc"},
+        {"a limit of none takes nothing", 0, L"", L"ab", L""},
+        {"typing over a selection", 3, L"ab", L"wxyz", L"wxy"},
+    };
+    for (const auto& c : cases) {
+        EditBox box(&manager);
+        box.Resize(0, 0, 200, 20);
+        box.set_font(controls_test::make_font());
+        box.set_text(c.before);
+        box.set_max_chars(c.limit);
+        manager.SetFocus(&box);
+        for (wchar_t ch : std::wstring(c.typed))
+            manager.KeyChar(ch);
+        EXPECT_EQ(box.text(), c.text) << c.what;
+    }
+}
+
 TEST_F(SkinWidgetsTest, ListBoxCutsLongLinesAndKeepsTheFullText) {
     ListBox list(&manager, "");
     list.mFont = controls_test::make_font();

@@ -385,6 +385,26 @@ TEST_F(GameFlow, ANameIsShownAsTyped) {
     }
 }
 
+// The new player's name field takes as many characters as the language skin gives it and no
+// more: a longer name typed in stops there, and the player is made with the name as shown.
+TEST_F(GameFlow, TheNameFieldStopsAtTheSkinsLimit) {
+    EXPECT_EQ(run("steps 40\ntop\n"), "top NewPlayerScreen\nthe script ended while the game runs\n");
+    auto* dialog = top_as<gui::NewPlayerScreen>();
+    ASSERT_NE(dialog, nullptr);
+    ostra::lark::Skin* skin = ostra::lark::Skin::language_skin();
+    ASSERT_NE(skin, nullptr);
+    const int limit = skin->int_variator("root/new-player/edit", "max_chars");
+    const std::string typed = "Wilhelmina Abernathy-Fitzgerald";
+    ASSERT_GT(limit, 0);
+    ASSERT_LT(limit, static_cast<int>(typed.size())) << "the name typed is longer than the field takes";
+    run("click 300 265\ntype " + typed + "\nsteps 2\n");
+    const std::string kept = typed.substr(0, limit);
+    EXPECT_EQ(dialog->edit_box().text(), std::wstring(kept.begin(), kept.end()));
+    run("key 13\nsteps 10\n");
+    ASSERT_EQ(top(), "top MainMenuScreen\nthe script ended while the game runs\n");
+    EXPECT_EQ(session().profile()->name(), kept);
+}
+
 TEST_F(GameFlow, TheOptionsAndTheLastPlayerAreWrittenWhenTheyChange) {
     const auto written = [this] {
         auto file = std::make_unique<ostra::lark::ConfigRegistry>();
