@@ -6,10 +6,14 @@
 // same loop; its cost per customer over the baseline's is the growth, which stays near 1 when a
 // day costs in proportion to its customers (the goal is at most 2). The growth compares the
 // generator with itself, so a short run (./test, days of 40 and 640 customers, the fastest of five
-// runs each on the thread's processor clock) judges it too: a generator whose call costs more as
-// the campaign's counts grow misses it there as well.
+// runs each on the thread's processor clock) judges it too. Short days under the sanitizers hide
+// much of a slow call's time, so the same growth is also judged on the generator's counted work
+// (its lookups of the items of an order count), which reads the same on any machine and at any
+// load: a generator whose call does more as the campaign's counts grow misses that goal in every
+// run.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -42,20 +46,28 @@ void BM_OrdersOfADay(benchmark::State& state) {
                                   [&draws] { return static_cast<int>(draws() % 32768u); });
 
     // Every day starts from the same counts and the same draws, so the runs do the same work.
+    // Beside its time, a day counts the generator's lookups of the items of an order count: its
+    // work, which no other work on the machine changes.
     unsigned orders = 0;
+    std::uint64_t lookups = 0;
     const auto day = [&](unsigned customers) {
         campaign->reset_order_counts();
         draws.seed(1);
         orders = 0;
+        lookups = 0;
         logic::CustomerOrder order;
-        for (unsigned i = 0; i < customers; ++i)
+        for (unsigned i = 0; i < customers; ++i) {
             orders += generator.generate(&order, 1);
+            lookups += generator.last_pass_lookups();
+        }
     };
     const unsigned small = bench::short_mode() ? 40 : 620;
     const unsigned large = small * 16;
     bench::Best baseline, subject;
+    std::uint64_t small_lookups = 0;
     for (auto _ : state) {
         baseline.add(bench::cpu_seconds_of([&] { day(small); }));
+        small_lookups = lookups;
         subject.add(bench::cpu_seconds_of([&] { day(large); }));
         if (orders < large / 2) {
             state.SkipWithError("the day's customers were given too few orders to measure their cost");
@@ -68,6 +80,13 @@ void BM_OrdersOfADay(benchmark::State& state) {
     state.counters["per_customer_x_small_day"] = growth;
     state.counters["small_day_us_per_customer"] = baseline.seconds / small * 1e6;
     bench::goal_at_most(state, "day_cost_per_customer_x_small_day", growth, 2.0, "x",
+                        bench::Judged::every_run);
+    // The same growth in counted work: a generator that walks the order counts no item has does
+    // more work a customer as the counts grow, whatever the machine's load hides of its time.
+    const double work_growth =
+        (static_cast<double>(lookups) / large) / (static_cast<double>(small_lookups) / small);
+    state.counters["lookups_per_customer_x_small_day"] = work_growth;
+    bench::goal_at_most(state, "day_work_per_customer_x_small_day", work_growth, 2.0, "x",
                         bench::Judged::every_run);
 }
 BENCHMARK(BM_OrdersOfADay)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5, 5));

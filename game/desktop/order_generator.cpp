@@ -137,6 +137,8 @@ struct OrderGenerator::Impl {
     // items in the shop's order. Read once a call: the counts change only when the call's orders
     // are counted at its end. An item with a count below 0 (a damaged record) is never asked for.
     std::map<int, ItemList> passes;
+    // The lookups of a pass's items during the current call.
+    mutable unsigned pass_lookups = 0;
 
     void sort_into_passes() {
         passes.clear();
@@ -149,6 +151,7 @@ struct OrderGenerator::Impl {
 
     const ItemList& items_of_pass(int pass) const {
         static const ItemList none;
+        ++pass_lookups;
         const auto found = passes.find(pass);
         return found == passes.end() ? none : found->second;
     }
@@ -294,6 +297,7 @@ OrderGenerator::~OrderGenerator() = default;
 unsigned OrderGenerator::generate(logic::CustomerOrder* out, unsigned n) {
     Impl& d = *impl_;
     d.initialize();
+    d.pass_lookups = 0;
     if (out == nullptr || n == 0)
         return 0;
 
@@ -325,6 +329,10 @@ unsigned OrderGenerator::generate(logic::CustomerOrder* out, unsigned n) {
     d.count(out, made);
     log_by_request.write(("Number of generated orders: " + std::to_string(made)).c_str());
     return made;
+}
+
+unsigned OrderGenerator::last_pass_lookups() const noexcept {
+    return impl_->pass_lookups;
 }
 
 std::function<unsigned(logic::CustomerOrder*, unsigned)> OrderGenerator::function() {

@@ -86,6 +86,10 @@ public:
     unsigned generate(logic::CustomerOrder* out, unsigned n);
     // generate bound to this object, for Game::set_order_generator.
     std::function<unsigned(logic::CustomerOrder*, unsigned)> function();
+    // How many times the last call of generate looked up the items of an order count: at most
+    // twice a kind drawn for each count that its items have, however large those counts are.
+    // The measure of a call's work that the tests of its cost read.
+    unsigned last_pass_lookups() const noexcept;
 
 private:
     struct Impl;

@@ -321,6 +321,46 @@ TEST(OrderGenerator, ACallReadsEachItemsCountOnce) {
     EXPECT_LE(source->reads, 3u);
 }
 
+// A call's work follows the order of the campaign's counts, not their size: the busy shop with
+// every count spread out tenfold and raised by a hundred makes the same orders as the shop itself,
+// looking up the items of as many counts, call after call (each from the shop's counts) and for
+// every seed. A call that walked the counts no item has would look up more as they grow, and a
+// day, whose counts grow with its customers, would cost more than in proportion to them.
+TEST(OrderGenerator, ACallsWorkDoesNotGrowWithTheCounts) {
+    struct Day {
+        std::string orders;
+        std::vector<unsigned> lookups;
+        unsigned made = 0;
+    };
+    const auto day = [](unsigned seed, int spread, int raised) {
+        std::mt19937 draws(seed);
+        auto* source = new FakeSource;
+        stock_a_busy_shop(*source);
+        std::map<std::string, int> counts;
+        for (const auto& item : source->items)
+            counts[item->id()] = source->order_count(item->id()) * spread + raised;
+        OrderGenerator generator(std::unique_ptr<OrderSource>(source),
+                                 [&draws] { return static_cast<int>(draws() % 32768u); });
+        Day out;
+        for (unsigned call = 0; call < 40; ++call) {
+            source->counts = counts;
+            std::vector<logic::CustomerOrder> orders(3);
+            const unsigned n = generator.generate(orders.data(), 1 + call % 3);
+            out.made += n;
+            out.orders += std::to_string(n) + "{" + describe(orders.data(), n) + "}";
+            out.lookups.push_back(generator.last_pass_lookups());
+        }
+        return out;
+    };
+    for (const unsigned seed : {1u, 2u, 7u, 42u, 2024u}) {
+        const Day shop = day(seed, 1, 0);
+        const Day grown = day(seed, 10, 100);
+        ASSERT_GT(shop.made, 40u) << "seed " << seed << ": too few orders to compare";
+        EXPECT_EQ(grown.orders, shop.orders) << "seed " << seed;
+        EXPECT_EQ(grown.lookups, shop.lookups) << "seed " << seed;
+    }
+}
+
 TEST(OrderGenerator, ZeroRequestsPerOrderIsRefused) {
     Fixture f;
     f.source->max_requests = 0;
