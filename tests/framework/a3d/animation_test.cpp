@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "base/foundation/error_info.h"
 #include "framework/a3d/factories.h"
@@ -299,13 +302,41 @@ Figures figures_of(Animation& animation) {
     return f;
 }
 
+// The values of the lists an animation holds, every object's in turn: its mesh's and its
+// morph's indices, and its mesh's vertices.
+struct Held {
+    std::vector<std::uint16_t> indices;
+    std::vector<std::tuple<float, float, float, float, float, std::uint32_t>> vertices;
+};
+
+Held held_by(const Animation& animation) {
+    Held h;
+    for (const auto& object : animation.objects) {
+        for (const auto* list : {&object->mesh.indices, &object->morph.indices})
+            h.indices.insert(h.indices.end(), list->begin(), list->end());
+        for (const MeshVertex& v : object->mesh.vertices)
+            h.vertices.emplace_back(v.x, v.y, v.z, v.u, v.v, v.color);
+    }
+    return h;
+}
+
+// Whether each list of `part` is the start of the same list of `whole`, value for value.
+bool starts(const Held& part, const Held& whole) {
+    const auto starts_list = [](const auto& a, const auto& b) {
+        return a.size() <= b.size() && std::equal(a.begin(), a.end(), b.begin());
+    };
+    return starts_list(part.indices, whole.indices) && starts_list(part.vertices, whole.vertices);
+}
+
 // One file read twice: with the default mask, and with a mask that throws at the first failure.
 struct DamagedRead {
     bool good = false;    // the first read left the stream good
     Figures quiet;        // what it read
+    Held quiet_held;      // the values of its lists
     std::string failure;  // what the second read threw: an ostra::io::Failure's message
     bool other = false;   // the second read threw something else
     Figures thrown;       // what it had read when it stopped
+    Held thrown_held;
 };
 
 DamagedRead read_damaged(const std::string& bytes) {
@@ -313,6 +344,7 @@ DamagedRead read_damaged(const std::string& bytes) {
     Animation quiet;
     r.good = a3d_test::read_bytes(bytes, [&](auto& in) { quiet.read(in); });
     r.quiet = figures_of(quiet);
+    r.quiet_held = held_by(quiet);
     Animation loud;
     try {
         a3d_test::read_bytes(bytes, [&](auto& in) {
@@ -325,12 +357,15 @@ DamagedRead read_damaged(const std::string& bytes) {
         r.other = true;
     }
     r.thrown = figures_of(loud);
+    r.thrown_held = held_by(loud);
     return r;
 }
 
 // A damaged file reads as the reader promises. Every prefix of a valid file leaves the stream
 // failed, or throws ostra::io::Failure where the stream's mask asks for it, and the animation
-// holds no more than the whole file gives. Every single-byte change reads either to its end or to
+// holds no more than the whole file gives: each list it holds is the start of the whole file's,
+// value for value (a value whose read failed, an index or a vertex made up of the few bytes
+// left or of nothing, is not kept). Every single-byte change reads either to its end or to
 // such a failure. Either way the animation holds no more than the file's bytes can (a damaged
 // count adds nothing the data does not hold) and draws only triangles whose three vertices it
 // holds.
@@ -371,6 +406,9 @@ TEST(DamagedFiles, PrefixesAndFlippedBytesAreReadSafely) {
             EXPECT_TRUE(f.objects <= 1 && f.vertices <= 4 && f.indices <= 6 && f.controllers <= 2 &&
                         f.cameras <= 1 && f.nodes == 0 && f.drawn <= 6)
                 << f;
+        EXPECT_TRUE(starts(r.quiet_held, whole.quiet_held)) << "read quietly: a value the bytes do not hold";
+        EXPECT_TRUE(starts(r.thrown_held, whole.quiet_held))
+            << "read to a throw: a value the bytes do not hold";
     }
     std::size_t failed = 0;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
