@@ -1,9 +1,15 @@
 // The screens' small controls: the cheats only behind the developer keys and only for unhandled
 // Ctrl+F10 and Ctrl+F11, respect held at 7, the any-key control continuing on releases and the
-// space bar only, and the cursor control leaving position events to others.
+// space bar only, and the cursor control's sparkles following the pointer while it leaves
+// position events to others.
 #include "game/controls/screen_controls.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "framework/gui/particles.h"
 #include "game/scene/scene_spots.h"
@@ -68,17 +74,58 @@ TEST_F(ScreenControlsTest, AnyKeyContinuesOnAReleaseOrTheSpaceBar) {
     EXPECT_FALSE(any.wants_event(ostra::lark::PositionEvent(&input, {1, 1})).value());
 }
 
+// A particle definition whose particles never move and live ten seconds, a hundred a second
+// without end: each stays where its emitter was when it came (give or take the 2 pixels a
+// particle is scattered by).
+std::string still_particles() {
+    std::string bytes(ostra::lark::kParticleDefinitionSize, '\0');
+    const auto put = [&bytes](std::size_t at, auto value) { std::memcpy(&bytes[at], &value, sizeof value); };
+    put(4, std::int32_t{100});  // emission
+    put(8, -1.0f);              // lifetime: endless
+    put(12, 10.0f);             // life, least and most
+    put(16, 10.0f);
+    return bytes;
+}
+
+// Whether every particle of the emitter stands within 2 pixels of (x, y), and there are some.
+testing::AssertionResult all_at(const ostra::lark::ParticleEmitter& emitter, float x, float y) {
+    if (emitter.particle_count() == 0)
+        return testing::AssertionFailure() << "no particles";
+    for (int i = 0; i < emitter.particle_count(); ++i) {
+        const ostra::lark::Particle& p = emitter.particle(i);
+        if (std::fabs(p.x - x) > 2.0f || std::fabs(p.y - y) > 2.0f)
+            return testing::AssertionFailure() << "a particle at " << p.x << ";" << p.y;
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST_F(ScreenControlsTest, TheCursorFollowsWithoutTakingTheEvent) {
-    load_skins("<particles><cursor position=\"10;20\"/></particles>");
+    folder.write("data/still.psi", still_particles());
+    images["data/spark.png"] = scene_test::solid(4, 4, 0xFFFFFFFF);
+    load_skins("<particles><cursor path=\"spark.png\" psi=\"still.psi\" position=\"10;20\"/></particles>");
     gui::CursorControl cursor;
+    ostra::lark::ParticleSystem& particles = cursor.particles();
+    ASSERT_EQ(particles.emitter_count(), 1);
+    ostra::lark::ParticleEmitter* trail = particles.emitter(0);
     EXPECT_TRUE(cursor.wants_event(ostra::lark::PositionEvent(&input, {1, 1})).value());
     EXPECT_FALSE(cursor.wants_event(SelectPressEvent(&input)).value());
+    // The pointer comes to rest at one point (twice there, so that the trail's last stretch
+    // ends there too): the sparkles come there, and the event is left to the controls below.
+    EXPECT_FALSE(move(cursor, 300, 200).value());
     EXPECT_FALSE(move(cursor, 300, 200).value());
     cursor.update(0.1f);
-    // An emitter the system dropped is not touched again.
-    cursor.particles().clear();
-    cursor.set_position({5, 5});
-    EXPECT_FALSE(move(cursor, 310, 200).value());
+    EXPECT_TRUE(all_at(*trail, 300, 200));
+
+    // An emitter the system dropped is not touched again: the emitter the system holds then, in
+    // its place, stays where it was started.
+    ostra::lark::ParticleEmitter* other = particles.add_emitter(trail->info(), 50, 60);
+    ASSERT_NE(other, nullptr);
+    particles.remove_emitter(trail);
+    ASSERT_EQ(particles.emitter_count(), 1);
+    EXPECT_FALSE(move(cursor, 310, 210).value());
+    EXPECT_FALSE(move(cursor, 310, 210).value());
+    cursor.update(0.1f);
+    EXPECT_TRUE(all_at(*other, 50, 60)) << "the cursor moved an emitter that is not its own";
 }
 
 TEST_F(ScreenControlsTest, TheDummyBonusCentresItsStarsUntilARespectIsSet) {
