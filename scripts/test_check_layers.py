@@ -106,6 +106,17 @@ CYCLE = {
 }
 
 
+# A screen stack and a session controller: the classes whose pushes push screens.
+SCREENS = {
+    'game/core/screens.h': 'namespace ostra::varnwick::core {\nclass Stack {\npublic:\n'
+                           '    void push(const ScreenPtr& screen);\n    void push_modal(const ScreenPtr& screen);\n};\n'
+                           'class Controller {\npublic:\n'
+                           '    virtual void push_screen(const std::shared_ptr<screens::Screen>& screen) = 0;\n'
+                           '    virtual void push_modal_screen(const std::shared_ptr<screens::Screen>& screen) = 0;\n'
+                           '};\n}\n',
+}
+
+
 def run(extra, *options, untracked=None):
     """The check's exit code and output on the sound tree with the files of extra written over it.
     With untracked, the tree is a git work tree whose index holds the rest, and those files are
@@ -220,6 +231,59 @@ class CheckLayers(unittest.TestCase):
             'CMakeLists.txt': 'set(VARNWICK_SOURCE_DIRS platform base/foundation engine/graphics game/core game/app)\n',
         }
         self.assertEqual(run(files), (0, 'check-layers: 5 libraries keep their layers\n'))
+
+    def test_a_push_is_told_by_its_objects_type(self):
+        # A push of a screen is a call of one of the push names on a screen stack or a session
+        # controller, or a class derived from one: read from the declared type of the object it
+        # is made on, in the file or the header of its module. Another type's method of the same
+        # name is none; a call whose object has no declared type to read goes by its name.
+        cases = [
+            ('a queue of the standard library',
+             {'game/core/orders.cpp': '#include <queue>\nvoid serve() {\nstd::queue<int> orders;\norders.push(1);\n}\n'},
+             []),
+            ('a stack of the standard library through a smart pointer',
+             {'game/core/orders.cpp': 'void serve(const std::unique_ptr<std::stack<int>>& undo) {\nundo->push(2);\n}\n'},
+             []),
+            ('a class of the tree whose push takes no screen',
+             {'game/core/tally.h': 'namespace ostra::varnwick::core {\nclass Tally {\npublic:\n'
+                                   '    void push(int n);\n    void push_screen(const Shot& shot);\n};\n}\n',
+              'game/core/orders.cpp': 'void count(Tally& tally) {\ntally.push(3);\ntally.push_screen(shot);\n}\n'},
+             []),
+            ('a screen stack',
+             {'game/core/menu.cpp': 'void open(Stack& stack) {\nstack.push(next());\n}\n'},
+             ['game/core/menu.cpp:2: pushes a screen by push']),
+            ('a session controller through a pointer',
+             {'game/core/menu.cpp': 'void open(const Controller* c) {\nc->push_modal_screen(box);\n}\n'},
+             ['game/core/menu.cpp:2: pushes a screen by push_modal_screen']),
+            ('a screen stack through a smart pointer',
+             {'game/core/menu.cpp': 'void open() {\nauto box = next();\nstd::shared_ptr<core::Stack> stack = '
+                                    'find();\nstack->push_modal(box);\n}\n'},
+             ['game/core/menu.cpp:4: pushes a screen by push_modal']),
+            ('a class derived from the screen stack',
+             {'game/core/game_stack.h': 'namespace ostra::varnwick::core {\nclass GameStack final : public '
+                                        'core::Stack, private Counted<GameStack> {\n};\n}\n',
+              'game/core/menu.cpp': 'void open(GameStack& stack) {\nstack.push(next());\n}\n'},
+             ['game/core/menu.cpp:2: pushes a screen by push']),
+            ('members the module\'s header declares',
+             {'game/core/menu.h': 'namespace ostra::varnwick::core {\nclass Menu {\n    Stack* screens_ = nullptr;\n'
+                                  '    std::queue<int> pending_;\n};\n}\n',
+              'game/core/menu.cpp': 'void Menu::open() {\npending_.push(1);\nscreens_->push(next());\n}\n'},
+             ['game/core/menu.cpp:3: pushes a screen by push']),
+            ('one name, a queue in one function and a screen stack in the next',
+             {'game/core/menu.cpp': 'void serve() {\nstd::queue<int> s;\ns.push(1);\n}\n'
+                                    'void open(Stack& s) {\ns.push(next());\n}\n'},
+             ['game/core/menu.cpp:6: pushes a screen by push']),
+            ('a name declared auto, a call\'s result and a name declared elsewhere go by the name',
+             {'game/core/menu.cpp': 'void open() {\nauto& s = stack();\ns.push(next());\n'
+                                    'stack().push(next());\nscreens.push(next());\n}\n'},
+             ['game/core/menu.cpp:3: pushes a screen by push', 'game/core/menu.cpp:4: pushes a screen by push',
+              'game/core/menu.cpp:5: pushes a screen by push']),
+        ]
+        for name, files, expected in cases:
+            with self.subTest(name):
+                _, out = run({**SCREENS, **files})
+                found = [line.split(';')[0] for line in out.splitlines() if 'pushes a screen' in line]
+                self.assertEqual(found, expected, out)
 
     def test_files_not_yet_added_to_git_are_read(self):
         untracked = {'engine/graphics/Fresh.h': '#include <game/core/session.cpp>\n',
@@ -337,14 +401,14 @@ class CheckLayers(unittest.TestCase):
              {'tests/engine/graphics/CMakeLists.txt': '\n'},
              'engine/graphics/: lark_graphics has no tests (tests/engine/graphics/CMakeLists.txt, label graphics)'),
             ('a screen pushed straight onto a stack',
-             {'game/core/menu.cpp': 'void open(Stack& s) {\ns.push(next());\n}\n'},
+             {**SCREENS, 'game/core/menu.cpp': 'void open(Stack& s) {\ns.push(next());\n}\n'},
              'game/core/menu.cpp:2: pushes a screen by push; the game pushes through push_screen or '
              'push_modal_screen of its screen system'),
             ('a modal screen pushed straight onto a stack by a tool',
-             {'tools/report/report.cpp': 'void open(Stack* s) {\ns->push_modal (box);\n}\n'},
+             {**SCREENS, 'tools/report/report.cpp': 'void open(Stack* s) {\ns->push_modal (box);\n}\n'},
              'tools/report/report.cpp:2: pushes a screen by push_modal'),
             ('a screen pushed by the session controller outside the one push',
-             {'game/core/menu.cpp': 'void open() {\nget_session_controller()->push_modal_screen(box);\n}\n'},
+             {**SCREENS, 'game/core/menu.cpp': 'void open() {\nget_session_controller()->push_modal_screen(box);\n}\n'},
              'game/core/menu.cpp:2: pushes a screen by push_modal_screen'),
             ('a private constant two files of a game library give',
              {'game/core/a.cpp': 'namespace ostra::varnwick::core {\nnamespace {\nconstexpr char kStyle[] = "x";\n}\n}\n',
