@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -164,12 +165,22 @@ bool read_file(const std::string& path, std::string& text) {
     return true;
 }
 
-// The values of a key folder; false when the file is damaged (what could be read is kept).
+// The values of a key folder; false when the file is damaged (what could be read is kept). The
+// damage is told once, naming the file and the line: the values from there on keep the defaults
+// of the program that reads them.
 bool load_values(const std::string& folder, std::vector<platform::RegistryValue>& values) {
     std::string text;
-    if (!read_file(platform::resolve_path(folder + "/" + kValuesFile), text))
+    const std::string file = platform::resolve_path(folder + "/" + kValuesFile);
+    if (!read_file(file, text))
         return true;  // no values yet
-    return platform::parse_registry_values(text, values);
+    std::string fault;
+    if (platform::parse_registry_values(text, values, &fault))
+        return true;
+    platform::detail::diagnostic_once(
+        "registry damage " + file + " " + fault,
+        "registry: the file '" + file + "' is damaged at " + fault +
+            ": the value there and those after it are not read, and keep their defaults");
+    return false;
 }
 
 // Writes the values file atomically. A damaged file that is about to be replaced is kept
@@ -406,8 +417,14 @@ std::string registry_folder() {
     return user_config_folder() + "/varnwick/registry";
 }
 
-bool parse_registry_values(std::string_view text, std::vector<RegistryValue>& values) {
+std::string registry_values_file(const std::string& sub_key) {
+    const std::string path = sub_key_path(g_current_user, sub_key.c_str());
+    return resolve_path((path.empty() ? root_folder() : root_folder() + "/" + path) + "/" + kValuesFile);
+}
+
+bool parse_registry_values(std::string_view text, std::vector<RegistryValue>& values, std::string* fault) {
     std::size_t pos = 0;
+    int number = 0;
     auto next_line = [&](std::string_view& line) {
         if (pos >= text.size())
             return false;
@@ -416,23 +433,42 @@ bool parse_registry_values(std::string_view text, std::vector<RegistryValue>& va
             end = text.size();
         line = text.substr(pos, end - pos);
         pos = end + 1;
+        ++number;
         return true;
     };
     std::string_view line;
-    if (!next_line(line) || line != kHeader)
+    // The damaged line, as its number and its first characters, the bytes outside printable
+    // ASCII escaped.
+    const auto damaged = [&] {
+        if (fault) {
+            constexpr std::size_t kShown = 60;
+            std::string shown;
+            for (const char c : line.substr(0, kShown)) {
+                const auto u = static_cast<unsigned char>(c);
+                if (u < 0x20 || u >= 0x7F)
+                    shown += std::string("%") + kHex[u >> 4] + kHex[u & 15];
+                else
+                    shown += c;
+            }
+            *fault = "line " + std::to_string(std::max(number, 1)) + " (" + shown +
+                     (line.size() > kShown ? "..." : "") + ")";
+        }
         return false;
+    };
+    if (!next_line(line) || line != kHeader)
+        return damaged();
     while (next_line(line)) {
         if (line.empty())
             continue;
         // "name" type hex
         if (line.size() < 2 || line[0] != '"')
-            return false;
+            return damaged();
         const std::size_t close = line.find('"', 1);
         if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != ' ')
-            return false;
+            return damaged();
         RegistryValue value;
         if (!unescape(line.substr(1, close - 1), value.name))
-            return false;
+            return damaged();
         std::size_t p = close + 2;
         std::uint64_t type = 0;
         const std::size_t type_start = p;
@@ -441,17 +477,17 @@ bool parse_registry_values(std::string_view text, std::vector<RegistryValue>& va
             ++p;
         }
         if (p == type_start || type > 0xFFFFFFFFu || p >= line.size() || line[p] != ' ')
-            return false;
+            return damaged();
         value.type = static_cast<DWORD>(type);
         const std::string_view hex = line.substr(p + 1);
         if (hex != "-") {
             if (hex.empty() || hex.size() % 2 != 0)
-                return false;
+                return damaged();
             value.bytes.reserve(hex.size() / 2);
             for (std::size_t i = 0; i < hex.size(); i += 2) {
                 const int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
                 if (hi < 0 || lo < 0)
-                    return false;
+                    return damaged();
                 value.bytes += static_cast<char>(hi * 16 + lo);
             }
         }

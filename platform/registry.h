@@ -84,9 +84,14 @@ struct RegistryValue {
     std::string bytes;
 };
 
+// The file that keeps the values of HKEY_CURRENT_USER's sub-key, for messages that name it.
+std::string registry_values_file(const std::string& sub_key);
+
 // The values file of one key, as text. parse answers false (and leaves out nothing it could
-// read before the fault) on a damaged file; serialize then parse gives the same values back.
-bool parse_registry_values(std::string_view text, std::vector<RegistryValue>& values);
+// read before the fault) on a damaged file, with the damaged line in `fault` when given ("line 3
+// (\"Muted\" 4 0Z)"); serialize then parse gives the same values back.
+bool parse_registry_values(std::string_view text, std::vector<RegistryValue>& values,
+                           std::string* fault = nullptr);
 std::string serialize_registry_values(const std::vector<RegistryValue>& values);
 
 }  // namespace platform

@@ -20,6 +20,8 @@ namespace {
 
 std::atomic<bool> g_stop_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
 // The handler's way to wake the threads that wait: a byte written to this pipe (write is one of
 // the few calls a handler may make), read by the watcher thread, which wakes them.
@@ -49,7 +51,8 @@ void wake_waiting_threads() {
     w.stopped.notify_all();
 }
 
-extern "C" void on_stop_signal(int) {
+extern "C" void on_stop_signal(int signal) {
+    g_stop_signal.store(signal);
     g_stop_requested.store(true);
     const int saved = errno;
     const int pipe_end = g_wake_pipe_write.load();
@@ -108,8 +111,13 @@ bool take_stop_request() {
 }
 
 void request_stop() {
+    g_stop_signal.store(0);
     g_stop_requested.store(true);
     wake_waiting_threads();
+}
+
+int stop_signal() {
+    return g_stop_signal.load();
 }
 
 bool sleep_unless_stopped(DWORD milliseconds) {

@@ -35,6 +35,11 @@ bool stop_requested();
 // Asks for a stop as the signals do (for the program's own use and for tests).
 void request_stop();
 
+// The signal (SIGTERM or SIGINT) that asked for the last stop, so that a program stopped by one
+// can say so; 0 when no signal has, or when the last stop was asked for by request_stop. Taking
+// the request leaves it.
+int stop_signal();
+
 // Sleeps for the milliseconds (under the virtual clock: moves it on and returns), or less when a
 // stop is asked for meanwhile or was already; answers whether one is.
 bool sleep_unless_stopped(DWORD milliseconds);

@@ -74,7 +74,8 @@ struct LogFileBuf::Impl {
     // Adds the unwritten pieces not added yet to the end of the file already there, at once,
     // keeping them all for the session's own file: a start killed before its session begins
     // leaves its errors in the last session's log. Only where the file cannot be opened, because
-    // another program writes it, does the fallback opener pick another name.
+    // another program writes it, does the fallback opener pick another name: that file is this
+    // start's own (a copy beside a running program), written afresh.
     void append_while_held() {
         if (path.empty() || appended >= unwritten.size())
             return;
@@ -88,8 +89,9 @@ struct LogFileBuf::Impl {
             detail::suspend_logging(false);
             if (!opened)
                 return;
-            held_size_before =
-                existed || held_file.path() != path ? static_cast<std::int64_t>(held_file.size()) : -1;
+            held_size_before = existed && !start_afresh_if_renamed(held_file)
+                                   ? static_cast<std::int64_t>(held_file.size())
+                                   : -1;
         }
         detail::suspend_logging(true);
         const int count = static_cast<int>(unwritten.size() - appended);
@@ -144,7 +146,7 @@ struct LogFileBuf::Impl {
 
     // Opens the file of the path to add to its end, leaving an earlier file where it is (with its
     // previous copy): only where it cannot be opened, because another program writes it, does the
-    // fallback opener pick another name. The buffer then writes as an open one.
+    // fallback opener pick another name, written afresh. The buffer then writes as an open one.
     void open_appending() {
         held = false;
         if (path.empty() || file.is_open())
@@ -154,7 +156,21 @@ struct LogFileBuf::Impl {
         detail::suspend_logging(true);
         if (!file.open(path.c_str(), appending) && !open_file(file, path.c_str(), appending))
             path.clear();
+        else
+            start_afresh_if_renamed(file);
         detail::suspend_logging(false);
+    }
+
+    // A file the fallback opener found under another name than the path's (a numbered one, the
+    // path's file being written by another program) is emptied: what an earlier program left
+    // there is not this one's, and a log is started afresh, as a new one would be. The file's
+    // lock is held, so no other writer has it. True when the file is such a one.
+    bool start_afresh_if_renamed(File& opened) const {
+        if (opened.path() == path)
+            return false;
+        // Should it fail, the records follow what was there: nothing of them is lost.
+        [[maybe_unused]] const int emptied = ::truncate(opened.path().c_str(), 0);
+        return true;
     }
 
     // Closes a file that failed a write and clears the path, so that nothing more is written or

@@ -130,9 +130,11 @@ bool ConfigRegistry::sync_all() {
 bool ConfigRegistry::load(const char* file_name) {
     sections_.clear();
     load_problem_.clear();
+    file_.clear();
     Lark::XMLParser parser;
     if (!file_name || !parser.OpenFile(file_name))
         return false;
+    file_ = file_name;
     Lark::XMLElement element;
     // Elements open and elements seen: a file cut short after a whole element parses to its end,
     // its root still open.

@@ -63,7 +63,11 @@ public:
     void clear() noexcept {
         sections_.clear();
         load_problem_.clear();
+        file_.clear();
     }
+    // The file the last load read (named as load was given it), for messages about its values;
+    // empty when no load has opened one since the last clear.
+    const std::string& file() const noexcept { return file_; }
     // Why the last load did not read a whole file: the parser's reason and the line it stopped
     // at, a file that ends inside an element (cut short) or holds none; empty when it read a
     // whole file or could not open it.
@@ -105,6 +109,7 @@ private:
     std::vector<BasicConfigValue*> values_;
     std::map<std::string, Section> sections_;
     std::string load_problem_;
+    std::string file_;
 };
 
 }  // namespace ostra::lark

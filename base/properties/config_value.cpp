@@ -50,9 +50,30 @@ DemoValueStore* demo_value_store() {
 
 namespace detail {
 
-void report_unconvertible(const std::string& key, const std::string& text) {
-    log_warning.record() << "the value \"" << text << "\" of \"" << key
-                         << "\" does not convert; the default replaces it" << std::endl;
+namespace {
+
+// Where a value was read: "in <file>", or the registry when no file was read.
+std::string where_read(const ConfigRegistry& registry) {
+    return registry.file().empty() ? std::string("in the configuration") : "in " + registry.file();
+}
+
+}  // namespace
+
+void report_unconvertible(const ConfigRegistry& registry, const std::string& key, const std::string& text,
+                          const std::string& default_text) {
+    log_warning.record() << "the value \"" << text << "\" of \"" << key << "\" " << where_read(registry)
+                         << " does not convert; its default " << default_text << " replaces it" << std::endl;
+}
+
+void report_unlike_bool(const ConfigRegistry& registry, const std::string& key) {
+    const ConfigRegistry::Attribute* pair = registry.find(key);
+    if (!pair)
+        return;
+    const std::string& text = pair->second.text();
+    if (text == "true" || text == "1" || text == "false" || text == "0")
+        return;
+    log_warning.record() << "the value \"" << text << "\" of \"" << key << "\" " << where_read(registry)
+                         << " is neither true nor false; it is taken as false" << std::endl;
 }
 
 std::string demo_text(float value) {

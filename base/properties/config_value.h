@@ -7,11 +7,14 @@
 //
 // Synchronisation (ConfigRegistry::sync_all) writes a missing key with its default and caches
 // the key's value. A text that does not convert is reported, replaced by the default in the
-// registry (so the next save repairs the file) and the default is used; start-up goes on.
+// registry (so the next save repairs the file) and the default is used; start-up goes on. A bool's
+// text that is neither true nor false ("true", "1", "false", "0") reads as false, as every bool
+// does, and is reported too. Reports name the registry's file.
 #pragma once
 
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "base/properties/config_registry.h"
 
@@ -63,8 +66,13 @@ struct ConfigAccess<std::string> {
     static void set(ConfigRegistry& r, const char* key, const std::string& v) { r.set_string(key, v); }
 };
 
-// Logs that the key's text did not convert and is replaced by the default.
-void report_unconvertible(const std::string& key, const std::string& text);
+// Logs that the key's text in the registry's file did not convert and is replaced by the
+// default (its text given).
+void report_unconvertible(const ConfigRegistry& registry, const std::string& key, const std::string& text,
+                          const std::string& default_text);
+// Logs a bool key whose text in the registry's file is neither true nor false, and so reads as
+// false; nothing for an absent key or a bool's text.
+void report_unlike_bool(const ConfigRegistry& registry, const std::string& key);
 
 // Writes a missing key with the default and caches the key's value; true when the key was
 // missing or its text had to be replaced.
@@ -76,11 +84,15 @@ bool sync_read_only(ConfigRegistry& registry, const std::string& key, const T& d
     try {
         value = ConfigAccess<T>::get(registry, key.c_str());
     } catch (const std::exception&) {
-        report_unconvertible(key, registry.get_string(key.c_str()));
+        ConfigAttribute default_text;
+        default_text = default_value;
+        report_unconvertible(registry, key, registry.get_string(key.c_str()), default_text.text());
         ConfigAccess<T>::set(registry, key.c_str(), default_value);
         value = default_value;
         return true;
     }
+    if constexpr (std::is_same_v<T, bool>)
+        report_unlike_bool(registry, key);
     return missing;
 }
 
@@ -154,6 +166,8 @@ public:
     bool sync() override {
         if (!ConfigRegistry::user().has(key_.c_str()))
             detail::ConfigAccess<T>::set(ConfigRegistry::user(), key_.c_str(), default_);
+        else if constexpr (std::is_same_v<T, bool>)
+            detail::report_unlike_bool(ConfigRegistry::user(), key_);
         return true;
     }
     void set_default(const T& value) { default_ = value; }

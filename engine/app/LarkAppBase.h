@@ -500,6 +500,10 @@ protected:
     bool Recording() const { return mRecording && !mLoadingPause; }
     void AccumulateTime();
     bool RegistryKeyPath(const std::string& name, std::string* key, std::string* value) const;
+    // Logs a kept value of the name that is not the 4-byte number the settings read (another type
+    // or size, left by damage), naming the registry's file: the setting then keeps its default.
+    // Nothing when the value is not kept or a demo plays.
+    void ReportUnreadableRegistryValue(const std::string& name);
     // What a resource manager asks of the application for its sounds (ids, files, volume and
     // pan); a derived application hands it to the resource manager it installs.
     ResourceSoundHost* GetResourceSoundHost() const;

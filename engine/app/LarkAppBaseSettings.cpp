@@ -2,6 +2,7 @@
 // values it keeps, and the command line with the numbered demos it names.
 #include "engine/app/LarkAppBase.h"
 
+#include "base/foundation/log.h"
 #include "base/util/Utilities.h"
 #include "engine/app/DemoHooks.h"
 #include "engine/app/internal.h"
@@ -23,6 +24,11 @@ namespace {
 
 std::wstring Widen(const std::string& text) {
     return std::wstring(text.begin(), text.end());
+}
+
+ostra::LogChannel& SettingsLog() {
+    static ostra::LogChannel channel("Lark.Settings", ostra::kLogWarningFlag, 0);
+    return channel;
 }
 
 }  // namespace
@@ -146,8 +152,10 @@ void LarkAppBase::ReadFromRegistry() {
         return;
     auto read = [this](const char* name, int* out) {
         DWORD type = 0, v = 0, len = sizeof v;
-        if (!RegistryRead(name, &type, &v, &len) || type != REG_DWORD || len != sizeof v)
+        if (!RegistryRead(name, &type, &v, &len) || type != REG_DWORD || len != sizeof v) {
+            ReportUnreadableRegistryValue(name);
             return false;
+        }
         *out = static_cast<int>(v);
         return true;
     };
@@ -169,6 +177,23 @@ void LarkAppBase::ReadFromRegistry() {
     if (read("WaitForVSync", &v))
         mWaitForVSync = v != 0;
     read("InProgress", &v);
+}
+
+void LarkAppBase::ReportUnreadableRegistryValue(const std::string& name) {
+    std::string key, value;
+    if (Playing() || !RegistryKeyPath(name, &key, &value))
+        return;  // a demo's values are the recorded run's
+    HKEY h = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return;
+    DWORD type = 0, size = 0;
+    const bool there = RegQueryValueExA(h, value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    if (!there)
+        return;  // not kept yet: the default is the value
+    SettingsLog().record() << "The registry value \"" << value << "\" in "
+                           << platform::registry_values_file(key) << " is not a number of 4 bytes (type "
+                           << type << ", " << size << " bytes): the setting keeps its default" << std::endl;
 }
 
 void LarkAppBase::BeginRun() {

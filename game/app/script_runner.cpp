@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "game/app/game_screen_system.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 
 namespace ostra::varnwick {
@@ -107,6 +109,22 @@ bool write_layout(const std::filesystem::path& shot, HWND window,
     return static_cast<bool>(out.flush());
 }
 
+// The game is closing because SIGTERM or SIGINT asked it to.
+bool stopped_by_signal(GameApp& app) {
+    return app.IsShuttingDown() && platform::stop_signal() != 0;
+}
+
+std::string signal_name(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
 }  // namespace
 
 int run_script(GameApp& app, std::istream& script, std::ostream& out) {
@@ -185,6 +203,8 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             for (; waited < limit && !app.IsShuttingDown() && top_screen_name(app) != screen; ++waited)
                 scripted_step(app);
             if (top_screen_name(app) != screen) {
+                if (stopped_by_signal(app))
+                    break;  // the screen did not come because the game was closed
                 out << "script line " << number << ": no " << screen << " within " << limit << " steps"
                     << std::endl;
                 return 6;
@@ -218,6 +238,11 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
             Lark::DrawRecord::BeginFrame();
             scripted_step(app);
             unsetenv("VARNWICK_SCREENSHOT_DIR");
+            if (stopped_by_signal(app)) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+                break;  // no frame: the game was closed
+            }
             const std::vector<Lark::DrawRecordEntry> drawn = Lark::DrawRecord::TakeFrame();
             std::filesystem::path newest;
             for (const auto& entry : std::filesystem::directory_iterator(folder, error))
@@ -246,6 +271,12 @@ int run_script(GameApp& app, std::istream& script, std::ostream& out) {
     if (!app.IsShuttingDown()) {
         out << "the script ended while the game runs" << std::endl;
         return 4;
+    }
+    // Closed by a stop signal as by its window's close button: the game ended as it should,
+    // although the script did not see it through.
+    if (stopped_by_signal(app)) {
+        out << "the game was stopped by " << signal_name(platform::stop_signal()) << std::endl;
+        return 0;
     }
     out << "the game ended" << std::endl;
     return 0;

@@ -19,9 +19,11 @@ class GameApp;
 // milliseconds), "screenshot FILE" (the next frame as PNG, a relative FILE taken from the folder the
 // program was started in, and beside
 // it FILE's stem + ".layout": a JSON line for each text, control, tooltip and character drawn,
-// then the window title); "#" starts a comment. Answers 0 when the game ended by itself, 4 when
-// the script ran out first, 2 for an unknown command, 5 when no frame or layout could be written,
-// 6 when a waited-for screen did not come.
+// then the window title); "#" starts a comment. Answers 0 when the game ended by itself or was
+// closed by a stop signal (SIGTERM or SIGINT, as by its window's close button: the last line then
+// names the signal, "the game was stopped by SIGTERM"), 4 when the script ran out first, 2 for an
+// unknown command, 5 when no frame or layout could be written, 6 when a waited-for screen did not
+// come.
 int run_script(GameApp& app, std::istream& script, std::ostream& out);
 
 }  // namespace ostra::varnwick

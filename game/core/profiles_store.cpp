@@ -14,6 +14,7 @@
 #include "base/foundation/log.h"
 #include "base/foundation/path.h"
 #include "base/properties/config_value.h"
+#include "game/core/file_check.h"
 #include "game/core/profile_property.h"
 #include "game/core/safe_save.h"
 
@@ -198,13 +199,23 @@ std::string read_profiles(const std::string& path, std::vector<ProfilePtr>& prof
 void ProfilesStore::load_previous_of_missing_() {
     const std::string previous = previous_file_path(path_);
     std::vector<ProfilePtr> from_previous;
-    if (!ostra::file_exists(previous) || !read_profiles(previous, from_previous).empty() ||
-        from_previous.empty())
+    if (!ostra::file_exists(previous) || check_previous_copy(path_, previous).failed() ||
+        !read_profiles(previous, from_previous).empty() || from_previous.empty())
         return;  // nothing to bring back: a first start
     profiles_ = std::move(from_previous);
     load_problem_ = restored_from_previous("The players' file", path_, counted(profiles_.size(), "player"));
     log_error.record() << load_problem_ << std::endl;
 }
+
+namespace {
+
+// Logs a check file that is damaged itself: the file it checks is then read as it always was.
+void log_damaged_check(const FileCheck& check) {
+    if (!check.check_damaged.empty())
+        log_error.record() << check.check_damaged << std::endl;
+}
+
+}  // namespace
 
 void ProfilesStore::load_() {
     if (!ostra::file_exists(path_)) {
@@ -213,21 +224,32 @@ void ProfilesStore::load_() {
         load_previous_of_missing_();
         return;
     }
+    // A file whose bytes are not those saved last is damaged even when it reads whole: what it
+    // holds may have changed (a player renamed by one flipped bit).
+    const FileCheck check = check_saved_file(path_);
+    log_damaged_check(check);
     const std::string problem = read_profiles(path_, profiles_);
-    if (problem.empty())
+    if (problem.empty() && !check.failed())
         return;
     // Keep the damaged file aside before any save replaces it.
     const bool kept = keep_file_aside(path_, ".bad");
     std::string report =
-        "Profiles file " + path_ + " cannot be read completely (" + problem + "); " +
-        (kept ? "it is kept as " + path_ + ".bad" : std::string("it could not be kept aside"));
+        "Profiles file " + path_ +
+        (check.failed() ? " is damaged (" + check.reason + ")"
+                        : " cannot be read completely (" + problem + ")") +
+        "; " + (kept ? "it is kept as " + path_ + ".bad" : std::string("it could not be kept aside"));
 
-    // The previous copy is used when it reads whole, or when it holds more of what reads.
+    // The previous copy is used when it reads whole and agrees with its check value, or when it
+    // holds more of what reads.
     const std::string previous = previous_file_path(path_);
     std::vector<ProfilePtr> from_previous;
     std::string previous_problem = "it is missing";
-    if (ostra::file_exists(previous))
+    if (ostra::file_exists(previous)) {
+        const FileCheck previous_check = check_previous_copy(path_, previous);
         previous_problem = read_profiles(previous, from_previous);
+        if (previous_check.failed())
+            previous_problem = previous_check.reason;
+    }
     if (previous_problem.empty()) {
         profiles_ = std::move(from_previous);
         report += "; the profiles of the previous copy " + previous + " are used";

@@ -11,12 +11,13 @@
 // "profiles.prev.dat". A save in the background (save_in_background) writes on a thread of its own
 // while the caller goes on; the application finishes it at the end of the frame that asked for it,
 // and every later save and the store's end finish it first, so the file's saves stay in order. A
-// file that cannot be read completely is copied to "<file>.bad" and the previous copy is loaded
-// when it reads whole; when neither does, the store keeps the larger set of profiles read before
-// the damage. The damage is logged on "Core.Profiles" and kept in load_problem(); the next save
-// then leaves the previous copy as it is. A missing file beside a previous copy that reads whole
-// (the file lost after its last save) loads that copy, says so in load_problem(), and the next
-// save writes the file again from what was loaded, the previous copy untouched.
+// file that cannot be read completely, or whose bytes are not those its check file
+// ("profiles.dat.check", file_check.h) says were saved last, is copied to "<file>.bad" and the
+// previous copy is loaded when it reads whole and agrees with its check value; when neither does,
+// the store keeps the larger set of profiles read before the damage. The damage is logged on "Core.Profiles"
+// and kept in load_problem(); the next save then leaves the previous copy as it is. A missing file beside a
+// previous copy that reads whole (the file lost after its last save) loads that copy, says so in
+// load_problem(), and the next save writes the file again from what was loaded, the previous copy untouched.
 //
 // A save that cannot reach the disk (a full disk, a folder that cannot be made) goes to the
 // save-failure handler (safe_save.h) when one is set, and the game goes on; without one it is

@@ -9,6 +9,7 @@
 #include "base/foundation/io_stream.h"
 #include "base/foundation/log.h"
 #include "base/foundation/path.h"
+#include "game/core/file_check.h"
 #include "game/core/safe_save.h"
 
 namespace ostra::varnwick::core {
@@ -52,7 +53,8 @@ std::string read_rows(const std::string& path, std::vector<BestResult>& rows) {
 void load_previous_of_missing(const std::string& path, BestResultsLoad& load) {
     const std::string previous = previous_file_path(path);
     std::vector<BestResult> from_previous;
-    if (!ostra::file_exists(previous) || !read_rows(previous, from_previous).empty() || from_previous.empty())
+    if (!ostra::file_exists(previous) || check_previous_copy(path, previous).failed() ||
+        !read_rows(previous, from_previous).empty() || from_previous.empty())
         return;
     load.rows = std::move(from_previous);
     load.problem =
@@ -68,17 +70,28 @@ BestResultsLoad load_best_results_checked(const std::string& path) {
         load_previous_of_missing(path, load);
         return load;
     }
+    // Rows whose bytes are not those saved last are damaged even when they read whole.
+    const FileCheck check = check_saved_file(path);
+    if (!check.check_damaged.empty())
+        results_log_error.record() << check.check_damaged << std::endl;
     const std::string problem = read_rows(path, load.rows);
-    if (problem.empty())
+    if (problem.empty() && !check.failed())
         return load;
     const bool kept = keep_file_aside(path, ".bad");
-    load.problem = "Best results file " + path + " cannot be read completely (" + problem + "); " +
+    load.problem = "Best results file " + path +
+                   (check.failed() ? " is damaged (" + check.reason + ")"
+                                   : " cannot be read completely (" + problem + ")") +
+                   "; " +
                    (kept ? "it is kept as " + path + ".bad" : std::string("it could not be kept aside"));
     const std::string previous = previous_file_path(path);
     std::vector<BestResult> from_previous;
     std::string previous_problem = "it is missing";
-    if (ostra::file_exists(previous))
+    if (ostra::file_exists(previous)) {
+        const FileCheck previous_check = check_previous_copy(path, previous);
         previous_problem = read_rows(previous, from_previous);
+        if (previous_check.failed())
+            previous_problem = previous_check.reason;
+    }
     if (previous_problem.empty() || from_previous.size() > load.rows.size()) {
         load.rows = std::move(from_previous);
         load.problem += "; the rows of the previous copy " + previous + " are used";

@@ -22,9 +22,11 @@ struct BestResultsLoad {
     bool keep_previous_on_save = true;
 };
 
-// The rows in file order; a missing file gives none. A damaged file is copied to "<file>.bad",
-// logged on "Core.Session_Impl_", and the previous copy ("results.prev.bin") is used when it
-// reads whole; when neither does, the larger set of rows read before the damage is used (a row
+// The rows in file order; a missing file gives none. A damaged file (one that does not read
+// whole, or whose bytes are not those its check file, file_check.h, says were saved last) is
+// copied to "<file>.bad", logged on "Core.Session_Impl_", and the previous copy
+// ("results.prev.bin") is used when it reads whole and agrees with its check value; when neither
+// does, the larger set of rows read before the damage is used (a row
 // cut short is dropped). A missing file beside a previous copy that reads whole gives that copy's
 // rows, said in the problem.
 BestResultsLoad load_best_results_checked(const std::string& path);

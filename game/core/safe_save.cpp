@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "base/foundation/path.h"
+#include "game/core/file_check.h"
 
 namespace ostra::varnwick::core {
 
@@ -84,6 +88,84 @@ bool copy_file(const std::string& from, const std::string& to) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// What a save finds of the file it replaces, its previous copy and their check file.
+struct Checks {
+    std::optional<CheckValue> old_value;  // of the file there now, when it is one
+    bool old_good = false;                // it agrees with its check file (or loaded whole)
+    bool rotate = false;                  // it becomes the previous copy
+    // What the check file goes on saying of the previous copy, unless the old file replaces it.
+    std::vector<CheckValue> previous;
+    // The previous copy is there without a check value: while it may still be there, the check
+    // file says nothing of the copy, which is read as it always was.
+    bool copy_unchecked = false;
+};
+
+Checks read_checks(const std::string& path, bool keep_previous) {
+    Checks checks;
+    std::string text;
+    CheckRecord record;
+    const bool checked = read_whole_file(check_file_path(path), text) && parse_check_file(text, record);
+    std::string bytes;
+    if (read_whole_file(path, bytes)) {
+        checks.old_value = check_value_of(bytes);
+        // A file without a check value (or whose check file is damaged) is as good as its load
+        // found it.
+        checks.old_good = checked ? std::find(record.file.begin(), record.file.end(), *checks.old_value) !=
+                                        record.file.end()
+                                  : keep_previous;
+        checks.rotate = keep_previous && checks.old_good;
+    }
+    const bool copy_exists = read_whole_file(previous_file_path(path), bytes);
+    if (!checked || record.previous.empty()) {
+        checks.copy_unchecked = copy_exists;
+        return checks;
+    }
+    if (copy_exists) {
+        const CheckValue value = check_value_of(bytes);
+        if (std::find(record.previous.begin(), record.previous.end(), value) != record.previous.end()) {
+            checks.previous = {value};
+            return checks;
+        }
+    }
+    // A copy that is damaged or gone: the values it should have stay, so that it stays caught, one
+    // fewer than the most a check file holds to leave room for the file about to become the copy.
+    checks.previous = record.previous;
+    if (checks.previous.size() >= kMostCheckValues)
+        checks.previous.resize(kMostCheckValues - 1);
+    return checks;
+}
+
+// Replaces the check file at the system path in one rename after flushing its text to the disk,
+// then flushes the folder, so that the check file is on the disk before the file it checks is
+// replaced. False with the failure (as the file's own, in its folder) when it cannot.
+bool write_check_file(const std::string& check_target, const CheckRecord& record, const std::string& target,
+                      SaveFailure& failure) {
+    const std::string text = check_file_text(record);
+    const std::string temporary = check_target + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failure = step_failure("cannot create", temporary, target);
+        return false;
+    }
+    bool written = write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+    if (!written)
+        failure = step_failure("cannot write", temporary, target);
+    if (::close(fd) != 0 && written) {
+        written = false;
+        failure = step_failure("cannot close", temporary, target);
+    }
+    if (written && ::rename(temporary.c_str(), check_target.c_str()) != 0) {
+        written = false;
+        failure = step_failure("cannot replace", check_target, target);
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    sync_folder(check_target);
+    return true;
 }
 
 }  // namespace
@@ -159,15 +241,36 @@ bool save_file_safely(const std::string& path, const std::string& bytes, SaveFai
         ::unlink(temporary.c_str());
         return false;
     }
+
+    const Checks checks = read_checks(path, keep_previous);
+    const CheckValue new_value = check_value_of(bytes);
+    const std::string check_target = check_file_path(target);
+    if (interrupted(SaveStep::check_both))
+        return false;
+    // Until the file is replaced, the check file allows both its old and its new contents.
+    CheckRecord during;
+    if (checks.old_good)
+        during.file.push_back(*checks.old_value);
+    during.file.push_back(new_value);
+    during.previous = checks.previous;
+    if (checks.rotate && !checks.copy_unchecked)
+        during.previous.push_back(*checks.old_value);
+    if (!write_check_file(check_target, during, target, failure)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
     if (interrupted(SaveStep::keep_previous))
         return false;
-    if (keep_previous && ::access(target.c_str(), F_OK) == 0) {
-        // The old contents stay reachable under the previous-file name; the path itself is
-        // replaced in one rename below, so it never goes missing.
+    if (checks.rotate) {
+        // The old contents stay reachable under the previous-file name, which is replaced in one
+        // rename; the path itself is replaced in one rename below, so it never goes missing.
         const std::string previous = previous_file_path(target);
-        ::unlink(previous.c_str());
-        if (::link(target.c_str(), previous.c_str()) != 0)
-            copy_file(target, previous);
+        const std::string previous_temporary = previous + ".tmp";
+        ::unlink(previous_temporary.c_str());
+        if (::link(target.c_str(), previous_temporary.c_str()) == 0 || copy_file(target, previous_temporary))
+            ::rename(previous_temporary.c_str(), previous.c_str());
+        // Left when the copy already was the file itself (a rename onto the same file does nothing).
+        ::unlink(previous_temporary.c_str());
     }
     if (interrupted(SaveStep::replace))
         return false;
@@ -176,6 +279,15 @@ bool save_file_safely(const std::string& path, const std::string& bytes, SaveFai
         ::unlink(temporary.c_str());
         return false;
     }
+    if (interrupted(SaveStep::check_new))
+        return false;
+    // The file is saved: a check file left listing both values still agrees with it, so a failure
+    // to write the last one only waits for the next save.
+    CheckRecord after;
+    after.file.push_back(new_value);
+    after.previous = checks.rotate ? std::vector<CheckValue>{*checks.old_value} : checks.previous;
+    SaveFailure ignored;
+    write_check_file(check_target, after, target, ignored);
     sync_folder(target);
     return true;
 }

@@ -3,6 +3,13 @@
 // the old file is kept as "<name>.prev<extension>" and the temporary file is renamed over the
 // path. The profiles and the best-results files are saved this way.
 //
+// Every save also writes the file's check file (file_check.h), itself replaced in one rename: before
+// the file is replaced it lists the old and the new value of the file (and the old and the new of
+// the previous copy), after it only the new ones, so that a kill between any two steps leaves files
+// that agree with their check file. The old file becomes the previous copy only when it agrees with
+// its check file (a file without one when the caller says it loaded whole): damage that still
+// reads never takes the place of the last good copy.
+//
 // A save that cannot reach the disk (a full disk, a read-only folder) is handed to the save-failure
 // handler when one is set: the game tells the player once and goes on, the old file intact.
 #pragma once
@@ -13,7 +20,18 @@
 
 namespace ostra::varnwick::core {
 
-enum class SaveStep { create_folders, write_temporary, flush_temporary, keep_previous, replace, count };
+// The steps of a save, in order: check_both writes the check file that lists the old and the new
+// values, check_new the one with the new values alone, after the file is replaced.
+enum class SaveStep {
+    create_folders,
+    write_temporary,
+    flush_temporary,
+    check_both,
+    keep_previous,
+    replace,
+    check_new,
+    count
+};
 
 // Stops a save before a step, as a kill would, leaving whatever the earlier steps made; at
 // write_temporary only the first half of the bytes is written. For tests; null to clear.
@@ -32,7 +50,8 @@ struct SaveFailure {
 // False with the reason in `failure` when the file could not be saved (the old file is then as
 // it was). The path goes through the platform's resolver. With keep_previous false the old
 // file is not moved to the previous-file name: a damaged file must not replace a previous copy
-// that is the last one known to be good.
+// that is the last one known to be good. Nor is an old file that fails its check, whatever
+// keep_previous says. A check file that cannot be written fails the save as the file would.
 bool save_file_safely(const std::string& path, const std::string& bytes, SaveFailure& failure,
                       bool keep_previous = true);
 

@@ -323,12 +323,14 @@ std::pair<int, int> moment_before(const std::vector<ScriptLine>& lines, const st
     return {-1, -1};
 }
 
-// Only the players' files count: the previous copies and the temporary file a save leaves are
-// its own business.
+// Only the players' files count: the previous copies, the temporary file a save leaves and the
+// check files, which a save rewrites on either side of replacing the file, are its own business
+// (whether the check files agree with the files is the reader's to say: read_problem).
 std::map<std::string, std::uint64_t> players_files(const std::map<std::string, std::uint64_t>& files) {
     std::map<std::string, std::uint64_t> kept;
     for (const auto& [name, hash] : files)
-        if (name.find(".prev") == std::string::npos && name.find(".tmp") == std::string::npos)
+        if (name.find(".prev") == std::string::npos && name.find(".tmp") == std::string::npos &&
+            name.find(".check") == std::string::npos)
             kept.emplace(name, hash);
     return kept;
 }
@@ -786,9 +788,10 @@ TEST(KillWhilePlaying, RestartFindsTheOldOrTheNewSavesNeverBrokenOnes) {
                                     : "frame " + std::to_string(kill.frame));
         ASSERT_EQ(kill_problem(game, run.user), "");
 
-        // A save killed before its last step leaves the players' files as they were before it:
-        // the new contents take the file's place in one rename, the last step.
-        if (kill.in_save())
+        // A save killed before it replaces the file leaves the players' files as they were before
+        // it: the new contents take the file's place in one rename. Killed after, before its check
+        // file is written again, it leaves the new file, which reads whole below.
+        if (kill.in_save() && kill.step <= SaveStep::replace)
             EXPECT_EQ(interrupted_save_problem(file_hashes(game.saves(run.user + "/before")),
                                                file_hashes(game.saves(run.user))),
                       "");

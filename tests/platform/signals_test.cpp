@@ -17,7 +17,7 @@ using test_support::SignalWhileWaiting;
 
 // Every wait of the main loop (a plain sleep, a wait for messages with or without timers) ends
 // when SIGTERM or SIGINT asks for a stop, however long it meant to last, and the stop is then
-// there to be taken.
+// there to be taken, with the signal that asked for it.
 TEST(StopSignals, EndEveryWaitOfTheLoopAtOnce) {
     platform::headless::reset();
     struct Case {
@@ -46,6 +46,7 @@ TEST(StopSignals, EndEveryWaitOfTheLoopAtOnce) {
         EXPECT_TRUE(stopped);
         EXPECT_TRUE(platform::take_stop_request());
         EXPECT_FALSE(platform::stop_requested()) << "taken";
+        EXPECT_EQ(platform::stop_signal(), c.signal) << "the signal that asked is told";
     }
 }
 
@@ -54,6 +55,7 @@ TEST(StopSignals, EndEveryWaitOfTheLoopAtOnce) {
 TEST(StopSignals, AStopNotTakenYetEndsTheNextWait) {
     platform::headless::reset();
     platform::request_stop();
+    EXPECT_EQ(platform::stop_signal(), 0) << "no signal asked for it";
     EXPECT_TRUE(platform::sleep_unless_stopped(24 * 3600 * 1000));
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
     EXPECT_TRUE(platform::take_stop_request());

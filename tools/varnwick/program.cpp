@@ -247,6 +247,7 @@ const char* usage_text() {
            "  --headless          run without a window (as VARNWICK_HEADLESS=1 does)\n"
            "  --script FILE       run headless on the virtual clock from a script of play;\n"
            "                      the exit status is 0 when the game ended by itself\n"
+           "                      or was closed by SIGTERM or SIGINT (which it names)\n"
            "  -play               replay the last run's demo\n"
            "  -playnum=N          replay the N-th newest numbered demo\n"
            "  -record             record the run as a demo (done by default)\n"

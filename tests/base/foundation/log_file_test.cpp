@@ -147,8 +147,9 @@ TEST_F(LogFile, ThePreviousLogIsKeptAndALockedLogFallsBackToANumberedName) {
 // killed then leaves it there: a start that goes on opens a new session's log with every record,
 // the last one kept as ".prev" as it was before the start; one that ends first adds its records to
 // the last session's log and leaves both logs where they are. A second program writing the log
-// meanwhile makes the start take the numbered name, as a new log would. Where no session has
-// logged yet, a start that goes on leaves no previous log.
+// meanwhile makes the start take the numbered name, as a new log would, written afresh (what an
+// earlier copy left there goes). Where no session has logged yet, a start that goes on leaves no
+// previous log.
 TEST_F(LogFile, AHeldLogWritesErrorsAtOnceAndStartsAfreshOnlyWhenOpened) {
     const struct {
         const char* name;
@@ -158,8 +159,9 @@ TEST_F(LogFile, AHeldLogWritesErrorsAtOnceAndStartsAfreshOnlyWhenOpened) {
         const char* at_once_file;
         const char* at_once;  // that file right after the error
         const char* log;
-        const char* previous;  // null when absent
-        const char* numbered;  // "run_1.log", "" when absent
+        const char* previous;                   // null when absent
+        const char* numbered;                   // "run_1.log", "" when absent
+        const char* numbered_before = nullptr;  // what an earlier copy left in run_1.log
     } cases[] = {
         {"a start that goes on", "last\n", true, false, "run.log", "last\n[Run] error: failed\n",
          "[Run] error: failed\n[Run] later\n", "last\n", ""},
@@ -167,6 +169,9 @@ TEST_F(LogFile, AHeldLogWritesErrorsAtOnceAndStartsAfreshOnlyWhenOpened) {
          "last\n[Run] error: failed\n[Run] later\n", "before\n", ""},
         {"a start that ends first beside a running program", "last\n", false, true, "run_1.log",
          "[Run] error: failed\n", "last\n", "before\n", "[Run] error: failed\n[Run] later\n"},
+        {"a start beside a running program, an earlier copy's log there", "last\n", false, true, "run_1.log",
+         "[Run] error: failed\n", "last\n", "before\n", "[Run] error: failed\n[Run] later\n",
+         "[Run] error: an earlier copy\n"},
         {"an empty last log, a start that goes on", "", true, false, "run.log", "[Run] error: failed\n",
          "[Run] error: failed\n[Run] later\n", "", ""},
         {"the first start, which goes on", nullptr, true, false, "run.log", "[Run] error: failed\n",
@@ -180,6 +185,8 @@ TEST_F(LogFile, AHeldLogWritesErrorsAtOnceAndStartsAfreshOnlyWhenOpened) {
             write_file(dir / "run.prev.log", "before\n");
             write_file(path, c.last);
         }
+        if (c.numbered_before)
+            write_file(dir / "run_1.log", c.numbered_before);
         ostra::File running;
         if (c.other_writer)
             ASSERT_TRUE(running.open(path.c_str(), ostra::open_mode::out | ostra::open_mode::app));

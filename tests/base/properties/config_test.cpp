@@ -8,6 +8,7 @@
 #include "base/properties/config_attribute.h"
 #include "base/properties/config_registry.h"
 #include "base/properties/config_value.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -268,6 +269,52 @@ TEST(ConfigValues, SyncWritesDefaultsAndRepairsBadTexts) {
     // User values answer true even when nothing was missing.
     EXPECT_TRUE(user.sync_all());
     EXPECT_TRUE(user.get_bool(g_full_screen.key().c_str(), false));
+}
+
+// A value the file holds damaged is logged, naming the file, the key and the text, with what the
+// setting then is: a number that does not convert its default, a bool neither true nor false
+// false. Texts that read as they are written (a bool's "1" or "false") are not logged.
+TEST(ConfigValues, DamagedValuesAreLoggedNamingTheFile) {
+    test_support::TempFolder scratch;
+    const struct {
+        const char* what;
+        bool user;  // the user's registry, else the application's
+        const char* attributes;
+        const char* logged;  // after the file's name; "" when nothing is
+    } cases[] = {
+        {"a number that does not convert", false, "cells=\"1O\"",
+         "the value \"1O\" of \"test_values/@cells\" in %s does not convert; its default 8 replaces it"},
+        {"an unsigned number with a letter", false, "mask=\"5x\"",
+         "the value \"5x\" of \"test_values/@mask\" in %s does not convert; its default 3 replaces it"},
+        {"a read-only bool", true, "sound=\"ture\"",
+         "the value \"ture\" of \"test_values/@sound\" in %s is neither true nor false; it is taken as "
+         "false"},
+        {"a bool read where it is used", true, "full_screen=\"O\"",
+         "the value \"O\" of \"test_values/@full_screen\" in %s is neither true nor false; it is taken as "
+         "false"},
+        {"bools as written", true, "sound=\"1\" full_screen=\"false\"", ""},
+        {"a number as written", false, "cells=\"-4\" mask=\"+7\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigRegistry& registry = c.user ? ConfigRegistry::user() : ConfigRegistry::application();
+        const std::string file =
+            scratch.write("values.cfg.xml",
+                          std::string("<root><test_values ") + c.attributes + "/><app dt=\"0.04\"/></root>");
+        ASSERT_TRUE(registry.load(file.c_str()));
+        test_support::CapturedLog log(scratch.path("run" + std::to_string(&c - cases) + ".log"));
+        registry.sync_all();
+        const std::string text = log.text();
+        std::string logged = c.logged;
+        if (const std::size_t at = logged.find("%s"); at != std::string::npos)
+            logged.replace(at, 2, file);
+        if (logged.empty()) {
+            EXPECT_EQ(text.find("test_values"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(logged + "\n"), std::string::npos) << text;
+        }
+        registry.clear();
+    }
 }
 
 TEST(ConfigValues, MissingFrameTimeIsWrittenWithNineDigits) {

@@ -26,6 +26,7 @@
 #include "platform/present.h"
 #include "platform/registry.h"
 #include "platform/time.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/user_folders.h"
 
@@ -299,6 +300,54 @@ TEST_F(AppTest, RegistrySettingsRoundTrip) {
         ASSERT_TRUE(app.RegistryRead("InProgress", &type, &value, &length));
         EXPECT_EQ(value, 0u);
     }
+}
+
+// A kept setting that is not the 4-byte number the settings read (another type or size, left by
+// damage to the values file) keeps its default, and the log says so, naming the value and the
+// registry's file; a damaged line of the file is told once, naming the file and the line, and the
+// values after it keep their defaults too. Settings that read are not logged.
+TEST_F(AppTest, DamagedRegistrySettingsKeepTheirDefaultsAndAreLogged) {
+    test_support::TempFolder home("varnwick-registry");
+    const test_support::PrivateUserFolders folders(test_support::user_folders_in(home.root()));
+    const std::string key = "Ostravel42\\Damaged" + std::to_string(getpid());
+    const std::string file = platform::registry_values_file("SOFTWARE\\" + key);
+    {
+        LoopApp app;
+        app.mRegKey = key;
+        app.SetSfxVolume(0.3);
+        app.WriteToRegistry();  // makes the key
+    }
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    test_support::write_file(file,
+                             "varnwick registry 1\n"
+                             "\"MusicVolume\" 4 320000\n"   // three bytes
+                             "\"SfxVolume\" 1 32000000\n"   // a text
+                             "\"PreferredX\" 4 2D020000\n"  // whole
+                             "\"Muted\" 4 0000000Z\n"       // not a number: the end of what reads
+                             "\"PreferredY\" 4 E3000000\n");
+    test_support::CapturedLog log(home.path("run.log"));
+    LoopApp app;
+    app.mRegKey = key;
+    const double music = app.GetMusicVolume(), sound = app.GetSfxVolume();
+    app.ReadFromRegistry();
+    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), music);
+    EXPECT_DOUBLE_EQ(app.GetSfxVolume(), sound);
+    EXPECT_EQ(app.mPreferredX, 0x22D);
+    EXPECT_EQ(app.mPreferredY, -1) << "after the damaged line";
+    const std::string text = log.text();
+    for (const std::string& said :
+         {"The registry value \"MusicVolume\" in " + file +
+              " is not a number of 4 bytes (type 4, 3 bytes): the setting keeps its default\n",
+          "The registry value \"SfxVolume\" in " + file +
+              " is not a number of 4 bytes (type 1, 4 bytes): the setting keeps its default\n",
+          "registry: the file '" + file +
+              "' is damaged at line 5 (\"Muted\" 4 0000000Z): the value there and those after it are not "
+              "read, and keep their defaults\n"}) {
+        const std::size_t at = text.find(said);
+        EXPECT_NE(at, std::string::npos) << said << "\n" << text;
+        EXPECT_EQ(text.find(said, at + 1), std::string::npos) << "told once: " << said;
+    }
+    EXPECT_EQ(text.find("PreferredX"), std::string::npos) << text;
 }
 
 // A start that fails (its window never made, its game's files missing) ends without writing the

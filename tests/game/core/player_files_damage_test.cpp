@@ -3,8 +3,12 @@
 // profiles or rows than the best readable copy held, and the damage is reported.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <random>
+#include <set>
 
 #include "game/core/campaign_player.h"
 #include "game/core/profiles_store.h"
@@ -310,4 +314,162 @@ TEST(MissingPlayerFiles, SessionTellsOfEachFileBroughtBack) {
                   core::previous_file_path(results_path) + ", is used (2 results).");
     session.skip_results_save_at_end();
     store.skip_save_at_end();
+}
+
+namespace {
+
+// One kind of player's file for the damage sweep: its name, the bytes of its last two saves, and
+// a run of the game on it.
+struct SweepFile {
+    const char* name;
+    // Saves the first and then the last contents at the path, as the game does.
+    std::function<void(const std::string& path)> save_twice;
+    // Loads the file as a run does, saves at the log-in and at the end; answers what the run held
+    // (as the file's bytes) and what it told the player.
+    std::function<std::pair<std::string, std::string>(const std::string& path)> run;
+};
+
+// Where the sweep damages a file of the size: every cut and every flipped byte (and, by hand, every
+// flipped bit); in ./test a sample of them, drawn from a table of seeds, the first and the last
+// byte always among them.
+struct Damaged {
+    std::string what;
+    std::function<std::string(const std::string&)> apply;
+};
+
+std::vector<Damaged> sweep_damages(std::size_t size, bool full) {
+    std::set<std::size_t> cuts, flips;
+    if (full) {
+        for (std::size_t at = 0; at < size; ++at)
+            cuts.insert(at), flips.insert(at);
+    } else {
+        cuts = {0, size / 2, size - 1};
+        flips = {0, size - 1};
+        for (const unsigned seed : {11u, 29u, 47u}) {
+            std::mt19937 choose(seed);
+            std::uniform_int_distribution<std::size_t> offset(0, size - 1);
+            for (int i = 0; i < 8; ++i)
+                cuts.insert(offset(choose)), flips.insert(offset(choose));
+        }
+    }
+    std::vector<Damaged> damages;
+    for (const std::size_t length : cuts)
+        damages.push_back({"cut to " + std::to_string(length) + " bytes",
+                           [length](const std::string& bytes) { return bytes.substr(0, length); }});
+    for (const std::size_t at : flips) {
+        damages.push_back({"byte " + std::to_string(at) + " flipped", [at](std::string bytes) {
+                               bytes[at] = static_cast<char>(~bytes[at]);
+                               return bytes;
+                           }});
+        for (int bit = 0; full && bit < 8; ++bit)
+            damages.push_back({"bit " + std::to_string(bit) + " of byte " + std::to_string(at) + " flipped",
+                               [at, bit](std::string bytes) {
+                                   bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+                                   return bytes;
+                               }});
+    }
+    return damages;
+}
+
+std::vector<core::ProfilePtr> players_with_money(std::int32_t money) {
+    std::vector<core::ProfilePtr> players;
+    for (const char* name : {"Wolfgang Amadeus", "Anna", "Bob"}) {
+        auto profile = named(name);
+        profile->get_property<core::CampaignPlayer>()->change_money(money);
+        players.push_back(profile);
+    }
+    return players;
+}
+
+std::vector<BestResult> three_rows(std::uint32_t days) {
+    return {BestResult(u"Wolfgang Amadeus", days, 3400), BestResult(u"Anna", days + 2, 2100),
+            BestResult(u"Bob", days + 5, 900)};
+}
+
+}  // namespace
+
+// The damage sweep: a players' file and a best results file with three players, saved twice as the
+// game saves them (each with its previous copy and its check file), then each damaged in every way
+// of the sweep and loaded once as a run loads it. No damage goes by silently: each damaged file is
+// told, naming it and kept aside as it was, the run holds what the last good copy (the previous
+// one) holds, and that copy holds it still after the run's saves. ./test runs a sample; the whole
+// sweep (every cut, flipped byte and flipped bit) runs by hand, its counts printed:
+//     VARNWICK_DAMAGE_SWEEP=full TMPDIR=/dev/shm build/test/tests/game/core/core_tests \
+//         --gtest_filter='DamageSweep.*'
+TEST(DamageSweep, EveryDamageOfASavedFileIsToldAndTheLastGoodCopyKept) {
+    const char* mode = std::getenv("VARNWICK_DAMAGE_SWEEP");
+    const bool full = mode && std::string(mode) == "full";
+    const SweepFile files[] = {
+        {"profiles.dat",
+         [](const std::string& path) {
+             ProfilesStore store(path);
+             store.skip_save_at_end();
+             for (const auto& player : players_with_money(100))
+                 store.add(player);
+             store.save();
+             store.profile("Anna")->get_property<core::CampaignPlayer>()->change_money(50);
+             store.save();
+         },
+         [](const std::string& path) {
+             ProfilesStore store(path);
+             std::vector<core::ProfilePtr> held;
+             for (unsigned i = 0; i < store.count(); ++i)
+                 held.push_back(store.profile_at(i));
+             store.save();
+             return std::make_pair(ProfilesStore::file_bytes(held), store.load_problem());
+         }},
+        {"results.bin",
+         [](const std::string& path) {
+             ASSERT_TRUE(core::save_best_results(path, three_rows(10)));
+             ASSERT_TRUE(core::save_best_results(path, three_rows(8)));
+         },
+         [](const std::string& path) {
+             core::BestResultsLoad load = core::load_best_results_checked(path);
+             EXPECT_TRUE(core::save_best_results(path, load.rows, load.keep_previous_on_save));
+             EXPECT_TRUE(core::save_best_results(path, load.rows));
+             return std::make_pair(core::best_results_bytes(load.rows), load.problem);
+         }},
+    };
+    for (const SweepFile& file : files) {
+        SCOPED_TRACE(file.name);
+        TempFolder folder;
+        const std::string path = folder / (std::string("saves/") + file.name);
+        const std::string previous = core::previous_file_path(path);
+        file.save_twice(path);
+        const std::string last = read_file(path), good = read_file(previous);
+        const std::string check = read_file(path + ".check");
+        ASSERT_FALSE(check.empty());
+        ASSERT_EQ(file.run(path).second, "") << "the saved files read whole";
+        write_file(path, last);
+        write_file(previous, good);
+        write_file(path + ".check", check);
+
+        std::size_t tried = 0, told = 0, silent = 0, held_other = 0, copy_kept = 0;
+        for (const Damaged& damage : sweep_damages(last.size(), full)) {
+            const std::string damaged = damage.apply(last);
+            write_file(path, damaged);
+            write_file(previous, good);
+            write_file(path + ".check", check);
+            std::filesystem::remove(path + ".bad");
+            const auto [held, said] = file.run(path);
+            ++tried;
+            const bool named = said.find(path + " ") != std::string::npos &&
+                               said.find("it is kept as " + path + ".bad") != std::string::npos &&
+                               read_file(path + ".bad") == damaged;
+            told += named;
+            silent += said.empty();
+            held_other += held != good;
+            copy_kept += read_file(previous) == good;
+            EXPECT_TRUE(named && held == good) << damage.what << ": " << said;
+        }
+        std::cout << "damage sweep of " << file.name << " (" << last.size() << " bytes"
+                  << (full ? "" : ", a sample") << "): " << tried << " damaged files tried, " << told
+                  << " caught and told, " << silent << " silent, " << held_other
+                  << " held other than the last good copy, " << copy_kept << " with the previous copy intact"
+                  << std::endl;
+        EXPECT_EQ(told, tried);
+        EXPECT_EQ(silent, 0u);
+        EXPECT_EQ(held_other, 0u);
+        EXPECT_EQ(copy_kept, tried);
+    }
 }

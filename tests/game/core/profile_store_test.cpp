@@ -115,6 +115,8 @@ TEST(ProfilesStore, DamagedFilesKeepWhatWasReadAndAreKeptAside) {
         const std::string path = folder / "profiles.dat";
         std::filesystem::remove(path + ".bad");
         std::filesystem::remove(core::previous_file_path(path));  // no previous copy to fall back on
+        // The bytes are written as a version without check files wrote them: read as they were then.
+        std::filesystem::remove(path + ".check");
         write_file(path, c.bytes);
         ProfilesStore store(path);
         EXPECT_EQ(names(store), c.loaded);

@@ -1103,10 +1103,15 @@ TEST(GameProgram, AFullDiskIsToldAsAReadOnlyHomeIsAndTheGameGoesOn) {
 
 // SIGTERM and SIGINT close the game as its window's close button does: it ends by itself with
 // status 0 and keeps what an orderly end keeps (the registry's run marker back to 0, the run's
-// demo written).
-void stop_by_signal_and_check(bool windowed) {
+// demo written). A scripted run stopped while it waits for a screen says it was stopped by the
+// signal, not that the script's screen did not come.
+enum class StoppedRun { headless, scripted, windowed };
+
+void stop_by_signal_and_check(StoppedRun run) {
+    const bool windowed = run == StoppedRun::windowed;
     for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        SCOPED_TRACE(name);
         GameFolder game;
         const auto folders = private_user_folders(game);
         const std::string program = install_program(game);
@@ -1117,9 +1122,12 @@ void stop_by_signal_and_check(bool windowed) {
         setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
         if (windowed)
             unsetenv("VARNWICK_HEADLESS");
-        const pid_t pid = start_program(
-            windowed ? std::vector<std::string>{program} : std::vector<std::string>{program, "--headless"},
-            game.folder() / "out.txt");
+        const std::string script = game.folder().write("run.txt", "wait NoSuchScreen 2000000\n");
+        const pid_t pid = start_program(windowed ? std::vector<std::string>{program}
+                                        : run == StoppedRun::scripted
+                                            ? std::vector<std::string>{program, "--script", script}
+                                            : std::vector<std::string>{program, "--headless"},
+                                        game.folder() / "out.txt");
         setenv("VARNWICK_HEADLESS", "1", 1);
         if (lsan.empty())
             unsetenv("LSAN_OPTIONS");
@@ -1132,18 +1140,30 @@ void stop_by_signal_and_check(bool windowed) {
         EXPECT_EQ(wait_exit_within(pid, 120), 0) << test_support::read_file(game.folder() / "out.txt");
         EXPECT_NE(test_support::read_file(registry_values(game)).find(kEnded), std::string::npos);
         EXPECT_TRUE(std::filesystem::exists(game.folder() / "home/Ostravel42/Varnwick/larkapp.dmo"));
+        if (run == StoppedRun::scripted) {
+            const std::string out = test_support::read_file(game.folder() / "out.txt");
+            const std::string last = "the game was stopped by " + name + "\n";
+            EXPECT_TRUE(out.size() >= last.size() &&
+                        out.compare(out.size() - last.size(), last.size(), last) == 0)
+                << "the last line names the signal: " << out;
+            EXPECT_EQ(out.find("script line"), std::string::npos) << out;
+        }
     }
 }
 
 TEST(GameProgram, StopSignalsCloseTheGameHeadless) {
-    stop_by_signal_and_check(false);
+    stop_by_signal_and_check(StoppedRun::headless);
+}
+
+TEST(GameProgram, StopSignalsCloseAScriptedRunAndSayWhich) {
+    stop_by_signal_and_check(StoppedRun::scripted);
 }
 
 TEST(GameProgram, StopSignalsCloseTheGameInAWindow) {
     test_support::XvfbDisplay x;
     if (!x.started())
         return x.missing().report();
-    stop_by_signal_and_check(true);
+    stop_by_signal_and_check(StoppedRun::windowed);
 }
 
 // The program and the sample game in the folder's "program" folder (links to the data, copies of
@@ -1294,6 +1314,7 @@ TEST(GameFiles, ASessionWritesOnlyThePlayersFilesAndTheBuildsPropertyFiles) {
         "home/Ostravel42/Varnwick/(prev_)?larkapp\\.dmo",
         "home/Ostravel42/Varnwick/ostravel42/grm\\.dat",
         "home/Ostravel42/Varnwick/ostravel42/saves/(profiles(\\.prev)?\\.dat|results(\\.prev)?\\.bin)",
+        "home/Ostravel42/Varnwick/ostravel42/saves/(profiles\\.dat|results\\.bin)\\.check",
         "config-home/varnwick/Varnwick_user\\.cfg\\.xml",
         "config-home/varnwick/registry/.+",
         "state-home/varnwick/varnwick(\\.prev|_1)?\\.log",
@@ -1308,6 +1329,7 @@ TEST(GameFiles, ASessionWritesOnlyThePlayersFilesAndTheBuildsPropertyFiles) {
         "home/Ostravel42/Varnwick/ostravel42/grm.dat",
         "home/Ostravel42/Varnwick/ostravel42/saves/profiles.dat",
         "home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat",
+        "home/Ostravel42/Varnwick/ostravel42/saves/profiles.dat.check",
         "config-home/varnwick/Varnwick_user.cfg.xml",
         "state-home/varnwick/varnwick.log",
         "state-home/varnwick/varnwick.prev.log",
