@@ -126,20 +126,29 @@ std::set<std::string> thread_ids() {
     return ids;
 }
 
-// The times the threads of this process not in `others` (the calling one and those that ran
-// before the manager: a sanitizer's own, a log's) gave up the processor to wait (each wake from a
-// wait and sleep again adds one).
-long long manager_threads_waits(const std::set<std::string>& others) {
+// What the threads of this process not in `others` (the calling one and those that ran before the
+// manager: a sanitizer's own, a log's) are doing: the times they gave up the processor to wait
+// (each wake from a wait and sleep again adds one), and whether every one of them sleeps now. A
+// thread that has work, or has been woken and waits for a processor on a loaded machine, does not.
+struct ManagerThreads {
     long long waits = 0;
+    bool all_asleep = true;
+};
+
+ManagerThreads manager_threads(const std::set<std::string>& others) {
+    ManagerThreads threads;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         if (others.count(task.path().filename().string()))
             continue;
         std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("State:", 0) == 0 && line[line.find_first_not_of(" \t", 6)] != 'S')
+                threads.all_asleep = false;
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                waits += std::stoll(line.substr(line.find(':') + 1));
+                threads.waits += std::stoll(line.substr(line.find(':') + 1));
+        }
     }
-    return waits;
+    return threads;
 }
 
 // The threads sleep until something gives them work: an idle manager's threads do not wake at all
@@ -155,7 +164,7 @@ TEST(GroupManagerThreads, TheThreadsSleepUntilGivenWorkAndEveryChangeWakesThem) 
     loader->existing = {"a.png"};
     grm.register_loader("lark::image", loader);
     const std::set<std::string> others = thread_ids();
-    const auto other_threads_waits = [&] { return manager_threads_waits(others); };
+    const auto other_threads_waits = [&] { return manager_threads(others).waits; };
     grm.start(folder / "grm.dat", "", 0);
     constexpr double kStall = 20;
     const auto loads = [&] { return loader->calls().size(); };
@@ -167,15 +176,16 @@ TEST(GroupManagerThreads, TheThreadsSleepUntilGivenWorkAndEveryChangeWakesThem) 
     ASSERT_TRUE(test_support::wait_on_progress(ready, loads, kStall));
     ASSERT_TRUE(test_support::wait_on_progress([&] { return grm.is_idle(); }, loads, kStall));
 
-    // Idle: once the last wakes of the loading are over (no thread woke for a tenth of a second),
+    // Idle: once the last wakes of the loading are over (every thread asleep, and none woke for a
+    // tenth of a second: a thread woken late by a loaded machine is not asleep until it has run),
     // no thread wakes.
     long long seen = other_threads_waits();
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 600; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const long long now = other_threads_waits();
-        if (now == seen)
+        const ManagerThreads now = manager_threads(others);
+        if (now.waits == seen && now.all_asleep)
             break;
-        seen = now;
+        seen = now.waits;
     }
     const long long before = other_threads_waits();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
