@@ -188,8 +188,9 @@ TEST_F(LogFile, AHeldLogWritesErrorsAtOnceAndStartsAfreshOnlyWhenOpened) {
         if (c.numbered_before)
             write_file(dir / "run_1.log", c.numbered_before);
         ostra::File running;
-        if (c.other_writer)
+        if (c.other_writer) {
             ASSERT_TRUE(running.open(path.c_str(), ostra::open_mode::out | ostra::open_mode::app));
+        }
         {
             ostra::LogFileBuf buffer;
             ostra::LogStream stream(buffer, path.c_str(), ostra::open_mode::trunc);
@@ -199,16 +200,18 @@ TEST_F(LogFile, AHeldLogWritesErrorsAtOnceAndStartsAfreshOnlyWhenOpened) {
             error.record() << "failed" << std::endl;
             EXPECT_EQ(read_file(dir / c.at_once_file), c.at_once) << "the error is in a file at once";
             EXPECT_EQ(buffer.opened_path(), "");
-            if (c.opened)
+            if (c.opened) {
                 EXPECT_TRUE(buffer.open_now());
+            }
             info.record() << "later" << std::endl;
         }
         running.close();
         EXPECT_EQ(read_file(path), c.log);
         const bool previous = std::filesystem::exists(dir / "run.prev.log");
         EXPECT_EQ(previous, c.previous != nullptr);
-        if (previous && c.previous)
+        if (previous && c.previous) {
             EXPECT_EQ(read_file(dir / "run.prev.log"), c.previous);
+        }
         const bool numbered = std::filesystem::exists(dir / "run_1.log");
         EXPECT_EQ(numbered ? read_file(dir / "run_1.log") : std::string(), c.numbered);
     }
