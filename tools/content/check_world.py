@@ -1187,6 +1187,48 @@ class World:
                             self.report("gui/expedition-active-items/icons/%s: missing (%s)"
                                         % (item_id, exp_id))
             self.check_sounds(name, values)
+            self.check_found_items_effects(name, values, exp_id)
+
+    def check_found_items_effects(self, name, values, exp_id):
+        """An effect the click that finds an item starts (its "show_effect" action), standing on
+        that item's place, ends by itself: the item leaves the scene once found (a request asks
+        for it), and an effect looping on over its empty place tells the player nothing."""
+        common = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        party = 0
+        while self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)):
+            items = flat(self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)))
+            places = {}
+            for key, file_name in items.items():
+                if key.endswith("/@file_name"):
+                    places[file_name] = items.get(key[:-len("file_name")] + "position", "0;0")
+            at = "level/parties/party-%d/" % party
+            asked = set()
+            for key, listed in values.items():
+                if key.startswith(at + "requests/") and key.endswith("/@item_ids"):
+                    asked.update(re.split(r"[,\s]+", listed.strip()))
+            for key, effect_id in sorted(values.items()):
+                found = re.fullmatch(re.escape(at) + r"actions/([^/]+)/show_effect/@effect_id", key)
+                if not found or found.group(1) not in asked or found.group(1) not in places:
+                    continue
+                item = found.group(1)
+                effect = common.get("root/expedition/effects/" + effect_id, {})
+                if effect.get("loop", "").strip().lower() not in ("true", "1", "yes"):
+                    continue
+                strip = self.picture(effect.get("path", "")) if effect.get("path") else None
+                picture = self.picture("gui/expedition-items/%s/%s" % (exp_id, item))
+                rows = effect.get("n_rows", "1")
+                if not strip or not picture or not re.fullmatch(r"[1-9][0-9]*", rows):
+                    continue  # the pictures' and the skin's own findings
+                width, height, _, _ = png_header(strip)
+                left, top = point(effect.get("position", "0;0"))
+                centre = (left + width // 2, top + height // int(rows) // 2)
+                x, y = point(places[item])
+                w, h, _, _ = png_header(picture)
+                if rect_overlap((centre[0], centre[1], 1, 1), (x, y, w, h)):
+                    self.report("common_skin.xml: root/expedition/effects/%s loops on over the empty "
+                                "place of %s: the click that finds it starts the effect (%s, party-%d)"
+                                % (effect_id, item, name, party))
+            party += 1
 
     def check_sounds(self, name, values):
         sounds = values.get("level/@sounds_file")

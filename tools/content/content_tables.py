@@ -431,8 +431,7 @@ EXPEDITIONS = [
                                      ("show_items", {"item_ids": "captain_log"})],
                     "fog_window": [("show_items", {"item_ids": "distant_ship"}),
                                    ("set_transparent", {"item_ids": "fog_window"})],
-                    "distant_ship": [("hide_effect", {"effect_id": "bell-ring"}),
-                                     ("reset_transparent", {"item_ids": "fog_window"})],
+                    "distant_ship": [("reset_transparent", {"item_ids": "fog_window"})],
                     "ship_bell": [("show_effect", {"effect_id": "bell-ring"})],
                     "starfish": [("help", {"help_id": "starfish-tip"})],
                     "old_anchor": [("animation_to_xy", {"item_id": "old_anchor",
@@ -579,7 +578,6 @@ EXPEDITIONS = [
                                                             "play_time": "2"}),
                                        ("show_items", {"item_ids": "hidden_drawer"})],
                     "orrery": [("show_effect", {"effect_id": "star-glow"})],
-                    "comet_view": [("hide_effect", {"effect_id": "star-glow"})],
                 },
                 "requests": [
                     {"item_ids": "orrery, moon_globe, owl_figurine"},

@@ -707,7 +707,9 @@ def device_picture(kind, upgrade):
 
 
 # The scene effects an expedition's items show: {effect id: (frame size, the item it is centred
-# on, colour)}. Each loops until an item hides it.
+# on, colour)}. The click that finds the item starts its effect, which rings out once from where
+# the item lay (its rings spread and fade) and ends: the item is gone from the scene, and an
+# effect looping on over its empty place would tell the player nothing.
 EXPEDITION_EFFECTS = {
     "bell-ring": (64, ("lighthouse", "ship_bell"), (250, 220, 140)),
     "star-glow": (64, ("observatory", "orrery"), (170, 190, 250)),
@@ -1036,7 +1038,7 @@ def skin_elements():
         x, y = effect_place(effect_id)
         elements.append(("expedition/effects/" + effect_id,
                          "data/images/expeditions/effect-" + effect_id, None,
-                         {"n_rows": "8", "loop": "true", "position": "%d;%d" % (x, y)}))
+                         {"n_rows": "8", "loop": "false", "position": "%d;%d" % (x, y)}))
     elements.append(("game/assistant-obstacles-map", None, None,
                      {"path": "images/shops/%shop_id%/assistant-obstacles"}))
     elements.append(("game/customer-obstacles-map", None, None,

@@ -537,6 +537,10 @@ CASES = [
      edit("expeditions-xml/expedition-descriptor-1.xml", '<show_effect effect_id="bell-ring"/>',
           '<show_effect effect_id="bell-ring"/><hide_items item_ids="sea_chart"/>'),
      "party-0 ship_bell hides sea_chart for good, which request-0 asks for"),
+    ("effect looping on where the item found lay",
+     edit("common_skin.xml", '<bell-ring loop="false"', '<bell-ring loop="true"'),
+     "common_skin.xml: root/expedition/effects/bell-ring loops on over the empty place of ship_bell: the "
+     "click that finds it starts the effect (expedition-descriptor-1.xml, party-0)"),
     ("request without its text",
      edit("en.xml", r'(<request-1)>[^<]*</request-1>', r"\1/>"),
      "en.xml: expeditions/lighthouse/party-0/request-1 has no text"),
