@@ -202,10 +202,18 @@ void MovableTextRenderer::update(float dt) {
     Impl& d = *impl_;
     const std::vector<IntRect> clear = d.rectangles_to_keep_clear();
     for (const auto& m : d.messages) {
-        // Starting over a balloon, a tooltip or a badge, the message starts just above it (and
-        // ends as far higher); one that came over it since gives way: the text a player reads
-        // there matters more than the message, which ends.
-        if (meets_any(drawn_at(*m, m->x, m->y), clear) && (m->placed || !lift_clear(*m, clear))) {
+        // The messages already shown keep clear of each other as well: a message from the place
+        // of another (goods clicked twice) goes above it.
+        std::vector<IntRect> around = clear;
+        for (const auto& other : d.messages)
+            if (other != m && other->placed && !other->done)
+                around.push_back(drawn_at(*other, other->x, other->y));
+        // Starting over a balloon, a tooltip, a badge or a message, the message starts just above
+        // it (and ends as far higher); one that a balloon came over since gives way: the text a
+        // player reads there matters more than the message, which ends.
+        const IntRect at = drawn_at(*m, m->x, m->y);
+        const bool over = m->placed ? meets_any(at, clear) : meets_any(at, around) && !lift_clear(*m, around);
+        if (over) {
             m->done = true;
             continue;
         }
@@ -222,9 +230,9 @@ void MovableTextRenderer::update(float dt) {
         m->vy *= d.inertia_k;
         m->x += m->vx;
         m->y += m->vy;
-        // A step into a balloon or a tooltip is not taken: the message stops short of it, where
-        // it now stays for its viewing time.
-        if (meets_any(drawn_at(*m, m->x, m->y), clear)) {
+        // A step into a balloon, a tooltip, a badge or another message is not taken: the message
+        // stops short of it, where it now stays for its viewing time.
+        if (meets_any(drawn_at(*m, m->x, m->y), around)) {
             m->x = m->tx = from_x;
             m->y = m->ty = from_y;
             m->vx = m->vy = 0.0f;

@@ -44,7 +44,8 @@ public:
     // update and draw: a message that starts over one starts just above it instead (its end
     // moved up as far); one that would glide into one stops short of it and stays there for its
     // viewing time; one that a rectangle comes over later gives way: it is no longer drawn and
-    // ends at the next update. Without a source messages go where they are sent.
+    // ends at the next update. The messages keep clear of each other the same way, with or
+    // without a source; without one they go where they are sent.
     void set_keep_clear(std::function<std::vector<IntRect>()> rectangles);
 
     bool is_finished() override { return false; }

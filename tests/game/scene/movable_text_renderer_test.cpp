@@ -164,6 +164,26 @@ TEST_F(MessagesTest, MessagesKeepClearOfWhatThePlayerReads) {
     }
 }
 
+// The same message from the same place twice (goods clicked twice): the second goes above the
+// first, and both rise and stay their viewing time without ever being drawn over each other.
+TEST_F(MessagesTest, MessagesKeepClearOfEachOther) {
+    using ostra::varnwick::gui::IntRect;
+    messages_skin();
+    MovableTextRenderer r(nullptr);
+    r.show_text(L"Not in any order", {200, 400}, {200, 330});
+    r.update(0.0f);
+    r.show_text(L"Not in any order", {200, 400}, {200, 330});
+    for (int i = 0; i < 200; ++i) {
+        r.update(0.0f);
+        const auto m = r.messages();
+        ASSERT_EQ(m.size(), 2u) << "at update " << i;
+        const IntRect &a = m[0].drawn, &b = m[1].drawn;
+        ASSERT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+            << "drawn over each other at update " << i;
+    }
+    EXPECT_LT(r.messages()[1].drawn.bottom, r.messages()[0].drawn.bottom) << "the second above the first";
+}
+
 TEST_F(MessagesTest, AnInertiaThatNeverSettlesIsRefusedNamingTheKey) {
     for (const char* inertia : {"1", "1.5"}) {
         messages_skin(inertia);
