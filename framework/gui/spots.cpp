@@ -250,6 +250,23 @@ void StringSpot::on_draw(Lark::Graphics* g) {
         g->DrawImage(d.image.get(), x, y, src);
 }
 
+void note_counter(Lark::Graphics* g, const StringSpot& spot, const std::string& name) {
+    if (!g || !Lark::DrawRecord::Enabled() || spot.text().empty())
+        return;
+    const SpotRect& r = spot.get_position();
+    const Size size = spot.get_dimensions();
+    const int left = spot.is_centered() ? r.left - size.width / 2 : r.left;
+    Lark::DrawRecordEntry entry;
+    entry.mKind = "counter";
+    entry.mName = name;
+    entry.mText = Lark::DrawRecord::Utf8(spot.text());
+    entry.mInk = Lark::Rect(static_cast<int>(g->GetTransX()) + left, static_cast<int>(g->GetTransY()) + r.top,
+                            size.width, size.height);
+    entry.mBox = entry.mInk;
+    entry.mClip = g->GetClipRect();
+    Lark::DrawRecord::Add(g, std::move(entry));
+}
+
 // ---- TextSpot ------------------------------------------------------------------------------------
 
 struct TextSpot::Data {

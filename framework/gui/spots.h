@@ -128,6 +128,11 @@ private:
     std::unique_ptr<Data> data_;
 };
 
+// Notes in the frame's draw record (while it is on) that the spot, drawn with g, is a counter of
+// its screen named `name` (the player's money): the number drawn there is what it counts and
+// needs no item beside it. Nothing while the record is off.
+void note_counter(Lark::Graphics* g, const StringSpot& spot, const std::string& name);
+
 // A skin text with its escapes expanded, as TextSpot::set_text shows it: the two characters
 // backslash and "n" become a line break, "&quot;" a double quote, backslash and "t" four spaces,
 // in that order, each searched again from the start after every replacement.

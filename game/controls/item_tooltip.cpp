@@ -91,6 +91,12 @@ std::wstring item_tooltip_text(const std::string& item_id, int price, int value)
     return text;
 }
 
+bool item_tooltip_names_value(const std::string& item_id) {
+    const std::string description = "root/item-descriptions/" + item_id + "/@text";
+    return ostra::lark::Skin::text_exists(description) && !ostra::lark::Skin::text(description).empty() &&
+           ostra::lark::Skin::text_exists(kValueLine);
+}
+
 ItemTooltip::ItemTooltip(ostra::lark::Control& parent)
     : parent_(parent), tooltip_(ostra::lark::TextTooltip::create(kItemTooltipSkin, std::wstring())) {
     parent_.add_child(tooltip_.get());

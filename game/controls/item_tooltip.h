@@ -30,6 +30,9 @@ namespace ostra::varnwick::gui {
 // the value line when value is not negative. Empty when the language has no description of the
 // item.
 std::wstring item_tooltip_text(const std::string& item_id, int price, int value);
+// Whether that tooltip names the item's value: the language has its description and the value
+// line. A screen then shows the value nowhere else, where it would stand apart from the item.
+bool item_tooltip_names_value(const std::string& item_id);
 
 // Gives the control a tooltip of that look with the text, which the screen system shows beside
 // the control as an item's tooltip is shown (right of it, or left of it where there is no room on

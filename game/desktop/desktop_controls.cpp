@@ -22,6 +22,9 @@ std::optional<IntRect> DesktopControls::shown_part(DeskPart, unsigned) const {
 std::optional<IntRect> DesktopControls::shown_item(const logic::Item&) const {
     return std::nullopt;
 }
+std::vector<IntRect> DesktopControls::shown_balloons() const {
+    return {};
+}
 std::shared_ptr<logic::Item> DesktopControls::item_at(IntPoint) const {
     return {};
 }

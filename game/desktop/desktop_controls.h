@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "game/scene/geometry.h"
 
@@ -61,6 +62,8 @@ public:
     // while it is not shown); the floor item a click at the point takes (null for none).
     virtual std::optional<IntRect> shown_part(DeskPart part, unsigned slot) const;
     virtual std::optional<IntRect> shown_item(const logic::Item& item) const;
+    // The order balloons shown, in screen coordinates (none by default).
+    virtual std::vector<IntRect> shown_balloons() const;
     virtual std::shared_ptr<logic::Item> item_at(IntPoint point) const;
 };
 

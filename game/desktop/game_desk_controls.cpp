@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/properties/property_manager_selecter.h"
+#include "framework/gui/tooltip.h"
 #include "game/controls/game_buttons.h"
 #include "game/controls/items_ranger_control.h"
 #include "game/controls/trade_desk.h"
@@ -159,6 +160,15 @@ public:
         const int left = static_cast<int>(item.position().x) + origin.x;
         const int top = static_cast<int>(item.position().y) + origin.y;
         return IntRect{left, top, left + visual->image_width(), top + visual->image_height()};
+    }
+    std::vector<IntRect> shown_balloons() const override {
+        std::vector<IntRect> out;
+        for (unsigned slot = 0; desk_ && slot < desk_->slots_number(); ++slot) {
+            const std::shared_ptr<TradeSlot> trade_slot = desk_->trade_slot(slot);
+            if (trade_slot && trade_slot->is_visible() && trade_slot->balloon().is_visible())
+                out.push_back(control_rectangle(trade_slot->balloon()));
+        }
+        return out;
     }
     std::shared_ptr<logic::Item> item_at(IntPoint point) const override {
         if (!ranger_)

@@ -15,6 +15,7 @@
 #include "engine/media/sounds.h"
 #include "framework/gui/buttons.h"
 #include "framework/gui/skin.h"
+#include "framework/gui/tooltip.h"
 #include "game/controls/item_tooltip.h"
 #include "game/controls/tutorial_viewer.h"
 #include "game/core/bonuses_settings.h"
@@ -508,10 +509,30 @@ struct GameDesktop::Impl_ : DesktopView, ShopPlaces, DeviceButtons {
         messages = std::make_shared<MovableTextRenderer>(&owner);
         scene.add_renderer(messages);
         messages->attach_to_parent();
+        messages->set_keep_clear([this] { return read_on_the_scene(); });
         particles = std::make_shared<ParticlesRenderer>(&owner);
         scene.add_renderer(particles);
         controls->create(owner, core);
         hud.set_game_settings(game.settings());
+    }
+
+    // What a player reads on the scene, in the desktop's coordinates: the order balloons, the
+    // characters' balloons, the hovered item's tooltip and the numbers of the chosen assistant's
+    // walking targets. The floating messages keep clear of it.
+    std::vector<IntRect> read_on_the_scene() const {
+        std::vector<IntRect> out = controls->shown_balloons();
+        for (const auto& [subject, weak] : subjects)
+            if (const auto renderer = weak.lock(); renderer && renderer->balloon_visible())
+                out.push_back(control_rectangle(renderer->balloon()));
+        if (item_tooltip.tooltip().is_visible())
+            out.push_back(control_rectangle(item_tooltip.tooltip()));
+        const ostra::lark::Point origin = owner.get_absolute_position();
+        for (IntRect& r : out)
+            r = {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+        if (targets)
+            for (const SubjectTargetsRenderer::Label& label : targets->labels())
+                out.push_back({label.x, label.y, label.x + label.width, label.y + label.height});
+        return out;
     }
 
     // A bought device or upgrade of the current shop is drawn when its settings say so.
@@ -755,8 +776,12 @@ ostra::lark::EventHandled GameDesktop::handle_event(const ostra::lark::events::E
             return false;
         return core.on_key_press(key->key_code());
     }
-    if (const auto* press = dynamic_cast<const l::SelectPressEvent*>(&event))
+    if (const auto* press = dynamic_cast<const l::SelectPressEvent*>(&event)) {
+        // The player acts: the hovered item's tooltip gives way to what the click brings (its
+        // message, the neighbours it covers) until the pointer comes onto an item again.
+        impl_->item_tooltip.hide();
         return core.on_select_press(press->position());
+    }
     if (dynamic_cast<const l::ContextPressEvent*>(&event))
         return core.on_context_press();
     return false;

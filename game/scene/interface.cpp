@@ -112,6 +112,7 @@ void Interface::on_draw(Lark::Graphics* g) {
     d.item_info.draw(g);
     d.item_price.draw(g);
     d.money.draw(g);
+    ostra::lark::note_counter(g, d.money, "money");
     d.clock.draw(g);
     d.level_time.draw(g);
     d.clock_closed.draw(g);

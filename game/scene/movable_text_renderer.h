@@ -2,8 +2,11 @@
 // its end point with a damped spring motion (one step per update), stays for its viewing time
 // (halved when others are queued) and disappears. Texts come from the skin by path
 // ("root/game/messages" holds the motion constants and the default look) or are given directly.
+// Given the rectangles of what a player reads on the scene (the balloons, a tooltip), the messages
+// keep clear of them. The frame's draw record notes each message drawn as "floating".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +40,14 @@ public:
     // The text followed by a random smile number below the skin's "n_smiles".
     void show_smile(const std::wstring& text, IntPoint start, IntPoint end);
 
+    // The rectangles (this renderer's coordinates) the messages keep clear of, asked for at every
+    // update and draw: a message that starts over one starts just above it instead (its end
+    // moved up as far); one that would glide into one stops short of it and stays there for its
+    // viewing time; one that a rectangle comes over later gives way: it is no longer drawn and
+    // ends at the next update. The messages keep clear of each other the same way, with or
+    // without a source; without one they go where they are sent.
+    void set_keep_clear(std::function<std::vector<IntRect>()> rectangles);
+
     bool is_finished() override { return false; }
     void draw(Lark::Graphics& g) override;
     void draw_underlay(Lark::Graphics&) override {}
@@ -46,11 +57,12 @@ public:
     void draw_control(Lark::Graphics& g) { draw(g); }
     ostra::lark::BasicStatic* control() const;
 
-    // The queued messages, oldest first: text and top-left.
+    // The queued messages, oldest first: text, top-left and where the text is drawn.
     struct MessageView {
         std::wstring text;
         float x = 0, y = 0;
         float viewing_time_left = 0;
+        IntRect drawn;
     };
     std::vector<MessageView> messages() const;
 

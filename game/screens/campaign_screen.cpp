@@ -310,6 +310,7 @@ void CampaignScreen::on_escape() {
 void CampaignScreen::on_draw(Lark::Graphics& g) {
     impl_->respect.draw(&g);
     impl_->money.draw(&g);
+    ostra::lark::note_counter(&g, impl_->money, "money");
     for (const auto& spot : impl_->spots)
         spot->draw(&g);
 }

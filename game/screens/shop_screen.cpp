@@ -81,6 +81,8 @@ struct ShopScreen::Impl {
     // The description of the item pointed at (a button's) or clicked (on the floor), beside it,
     // with what its numbers are; hidden while there is none.
     std::unique_ptr<ItemTooltip> item_tooltip;
+    // The floor item whose description shows (it was clicked); null for none or a button's.
+    const logic::Item* described_on_floor = nullptr;
     ostra::lark::StringSpot item_value;
     std::unique_ptr<ostra::lark::StaticString> day_caption;
     std::unique_ptr<ostra::lark::StaticString> day_value;
@@ -119,11 +121,15 @@ struct ShopScreen::Impl {
 
     // The item's description beside its rectangle (at, size: screen pixels) with its price when
     // it is for sale (the number under its button; negative: not for sale), and its value; both
-    // go when `shown` is false.
+    // go when `shown` is false. The value stands in the tooltip where the language names it
+    // there: the screen's value spot, at a place of its own, stays empty then, since a number
+    // there would stand by no item.
     void show_item_info(bool shown, const logic::Item* item, int price = -1, ostra::lark::Point at = {},
                         ostra::lark::Size size = {}) {
+        const bool value_apart = shown && item && !item_tooltip_names_value(item->id());
         detail::set_fitted_text(item_value,
-                                shown && item ? detail::decimal(item->sale_price()) : std::wstring());
+                                value_apart ? detail::decimal(item->sale_price()) : std::wstring());
+        described_on_floor = nullptr;
         if (!shown || !item) {
             item_tooltip->hide();
             return;
@@ -138,6 +144,7 @@ struct ShopScreen::Impl {
             size = {visual->picture()->GetWidth(), visual->picture()->GetHeight()};
         show_item_info(true, &item, -1,
                        {static_cast<int>(item.position().x), static_cast<int>(item.position().y)}, size);
+        described_on_floor = &item;
     }
 
     void create_item_buttons(unsigned free) {
@@ -304,10 +311,11 @@ ShopScreen::ShopScreen(GameScreensContext& context)
         if (context.host->screen_stack().top_screen().get() == this)
             context.host->show_system_balloon(kGoodsOnTheFloorShelf);
     });
-    // A floor item's description and value go with the pointer: the value would otherwise stand
-    // alone at the screen's edge, by no item.
-    d.ranger->set_item_hover_handler([this](const std::shared_ptr<logic::Item>&, bool entered) {
-        if (!entered)
+    // A floor item's description and value go with the pointer: they give way as soon as the
+    // pointer leaves the item clicked, for the floor or another item (whose neighbours the
+    // description would otherwise cover while the player works on).
+    d.ranger->set_item_hover_handler([this](const std::shared_ptr<logic::Item>& item, bool entered) {
+        if (!entered || item.get() != impl_->described_on_floor)
             impl_->show_item_info(false, nullptr);
     });
     d.start_game->set_on_click([this] { start_game(); });

@@ -50,7 +50,8 @@ public:
     const RespectSpot& respect_spot() const;
     // The control over the shop floor that places the owned items and lets the player drag them.
     ItemsRangerControl& items_ranger() const;
-    // The value of the item whose information shows; empty when none shows.
+    // The screen's value spot: the value of the item whose information shows, where its tooltip
+    // does not name it; empty otherwise.
     const std::wstring& shown_item_value() const;
     // The item's description beside it; hidden when none shows.
     const ostra::lark::TextTooltip& item_tooltip() const;

@@ -30,6 +30,11 @@ character with its rectangle). The check fails on
   under the pointer, where the tour's last "move" or "click" before the screenshot left it), a
   tooltip over a counter of the screen (a StaticString: the money, the day);
 - two texts drawn over each other, or one text drawn twice less than a line apart;
+- a floating word or badge (a message rising over the scene, noted as "floating") over the text
+  of a balloon or tooltip drawn before it;
+- a drawn value (a number alone: a price, a count) that stands with no item of its own: not in a
+  counter (noted as "counter") or a tooltip, not by a control or a character, with no word on its
+  line;
 - an "expect" line of the tour that the screenshot before it does not meet: "expect text REGEX"
   (a whole text drawn matches), "expect control NAME" (a control of that class is drawn),
   "expect tooltip" (a tooltip is shown), "expect no text REGEX" (no text drawn matches),
@@ -282,11 +287,104 @@ def balloon_faults(entries):
     return faults
 
 
+def floating_texts(entries):
+    """The indexes of the texts that float over the scene: the glyphs a "floating" entry (a
+    message on its way, its text's rectangle) draws right after it."""
+    floating = set()
+    for n, entry in enumerate(entries):
+        if entry["kind"] != "floating":
+            continue
+        for m in range(n + 1, len(entries)):
+            text = entries[m]
+            if text["kind"] == "text" and text["text"] == entry["text"]:
+                if inside(text["ink"], entry["ink"], SLACK):
+                    floating.add(m)
+                break
+    return floating
+
+
+def screens_of(entries):
+    """The screen each entry belongs to: the number of screen root controls before it (a screen's
+    root control opens its part of the layout)."""
+    screen, out = 0, []
+    for entry in entries:
+        if entry["kind"] == "control" and entry["name"] == "ScreenControl":
+            screen += 1
+        out.append(screen)
+    return out
+
+
+def floating_faults(entries, floating):
+    """A floating word or badge (a message rising over the scene) over the text of a balloon or
+    tooltip of its screen (an order's balloon, a good's description) makes that text unreadable:
+    the messages are drawn over the whole scene, wherever the record first met them. A balloon of
+    a screen above (a hint) covers them."""
+    faults = []
+    screens = screens_of(entries)
+    for n in sorted(floating):
+        text = entries[n]
+        for m, balloon in enumerate(entries):
+            if balloon["kind"] == "tooltip" and screens[m] == screens[n] and \
+                    area(overlap(text["ink"], balloon["box"])):
+                faults.append("floating text %r at %s: over the text of the balloon at %s%s" % (
+                    text["text"], tuple(text["ink"]), tuple(balloon["box"]),
+                    " (%s)" % balloon["name"] if balloon["name"] else ""))
+    return faults
+
+
+# A drawn value: a number alone, as prices, values and counters are drawn.
+VALUE = re.compile(r"[+-]?\d+")
+# How far from its item a value may stand (a price under its button, a count beside its slot).
+VALUE_REACH = 28
+
+
+def value_owner(entries, value, floating):
+    """What a drawn value stands with, or None: a counter or a tooltip it lies in, a control (not a
+    layer over a quarter of the window or more) or a character it stands by, or a word on its
+    line (a table's row, a status line's description; not a tooltip's text, whose numbers it
+    names itself)."""
+    ink = value["ink"]
+    tipped = set()
+    for n, entry in enumerate(entries):
+        if entry["kind"] == "tooltip":
+            tipped.update(m for m, e in enumerate(entries) if e["kind"] == "text" and m > n and
+                          inside(e["ink"], entry["box"], SLACK))
+    for n, entry in enumerate(entries):
+        if entry is value or n in floating:
+            continue
+        kind, rect = entry["kind"], entry["ink"]
+        if kind in ("counter", "tooltip") and inside(ink, grown(entry["box"], SLACK), 0):
+            return entry
+        if kind in ("control", "character") and area(rect) and area(rect) * 4 < area(WINDOW) and \
+                area(overlap(grown(rect, VALUE_REACH), ink)):
+            return entry
+        if kind == "text" and n not in tipped and re.search(r"[^\W\d_]", entry["text"]) and area(rect) and \
+                rect[1] < ink[1] + ink[3] and ink[1] < rect[1] + rect[3]:
+            return entry
+    return None
+
+
+def lone_value_faults(entries, floating):
+    """A drawn value (a price, a count) that stands with no item of its own: the player cannot
+    tell what it is the value of. Floating ones (a payment rising from the counter) are on their
+    way."""
+    faults = []
+    for n, entry in enumerate(entries):
+        if entry["kind"] != "text" or n in floating or not area(entry["ink"]) or \
+                not VALUE.fullmatch(entry["text"].strip()):
+            continue
+        if value_owner(entries, entry, floating) is None:
+            faults.append("value %r at %s: stands with no item of its own" % (entry["text"], tuple(entry["ink"])))
+    return faults
+
+
 def layout_faults(entries, pointer=None):
     """The faults of one screenshot's layout, each a line naming what and where; `pointer` is
     where the tour left the pointer, if it moved it."""
     texts = [e for e in entries if e["kind"] == "text"]
+    floating = floating_texts(entries)
     faults = tooltip_faults(entries, pointer) + counter_faults(entries) + balloon_faults(entries)
+    faults += floating_faults(entries, floating) + lone_value_faults(entries, floating)
     clickable = [e for e in entries if e["kind"] == "control" and e["detail"] == "clickable"]
     for n, first in enumerate(clickable):
         for second in clickable[n + 1:]:

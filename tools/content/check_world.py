@@ -279,6 +279,14 @@ def _mask_fault(picture, mask):
 
 # The bonus kinds the seller walks to in the level (the device buttons).
 SELLER_DEVICES = ("coffee_device", "adrenalin_device")
+# The bought upgrades that are things of the hall, which the level draws where they stand or lie
+# (its pictures of "-ingame" entries): a player who bought one looks for it there.
+HALL_THINGS = ("carpet", "journal_table", "shop_items_quantity", "wallpaper")
+# Those among them that cover the hall's back wall, from its top across its whole width.
+WALL_COVERINGS = ("wallpaper",)
+# A picture sharing this part of its opaque shape with the upgrade's button (both scaled to one
+# size) is the upgrades screen's token: a rounded square, not the device it stands for.
+TOKEN_LIKENESS = 0.95
 
 # The common scene's sprite of the hall's doorway, which customers come in by.
 ENTRANCE_DOOR = "common/entrance-door"
@@ -493,6 +501,22 @@ def reachable(free, start):
 # shops' price lists) takes, centred on its point.
 STATUS_LINE = "root/game/interface"
 PRICE_BOX = (32, 16)
+
+
+def shape_likeness(first, second):
+    """The share of two pictures' opaque shapes (alpha of half or more) in common, the first
+    scaled to the second's size: their common pixels over the pixels of either."""
+    wa, ha, pa = rgba_pixels(first)
+    wb, hb, pb = rgba_pixels(second)
+    common = either = 0
+    for y in range(hb):
+        row = (y * ha // hb) * wa
+        for x in range(wb):
+            a = pa[(row + x * wa // wb) * 4 + 3] >= 128
+            b = pb[(y * wb + x) * 4 + 3] >= 128
+            common += a and b
+            either += a or b
+    return common / either if either else 0.0
 
 
 def rect_overlap(a, b):
@@ -1046,6 +1070,7 @@ class World:
         self.check_mask_folders()
         self.check_devices()
         self.check_bonus_pictures()
+        self.check_hall_upgrades()
 
     # ---- the tutorial ---------------------------------------------------------------------
 
@@ -1152,6 +1177,63 @@ class World:
             if pattern:
                 self.check_upgrade_picture(skin, at, pattern, shop_id, upgrade)
 
+    def check_hall_upgrades(self):
+        """Each bought upgrade is drawn in the hall as the thing it is: a thing of the hall visible
+        in the game with a picture of its own for the hall (without one the level draws the
+        upgrades screen's token); the wallpaper over the whole back wall; a device the seller
+        walks to, whose picture is the level's button for it, not the upgrades screen's token."""
+        skin = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        language = skin_elements(os.path.join(self.root, "skin_en.xml"))
+        for shop_id, kind, upgrade, settings in self.upgrades_on_sale():
+            rel = "shops-xml/bonuses-settings-%s.xml" % shop_id
+            at = "root/bonuses/bonus-images/%s" % kind
+            if kind in HALL_THINGS:
+                if settings.get("%s/upgrade-%s/@visible_in_game" % (kind, upgrade)) == "false":
+                    self.report("%s: %s/upgrade-%s is not drawn in the hall (visible_in_game false): a "
+                                "player who bought it does not find it there" % (rel, kind, upgrade))
+                elif not skin.get(at + "-ingame", {}).get("path"):
+                    self.report("common_skin.xml: %s-ingame has no picture: the hall shows the upgrades "
+                                "screen's picture of %s" % (at, kind))
+                elif kind in WALL_COVERINGS:
+                    self.check_wall_covering(skin, language, at + "-ingame", shop_id, upgrade)
+            if kind in SELLER_DEVICES:
+                self.check_not_a_token(skin, at, kind, shop_id, upgrade)
+
+    def check_wall_covering(self, skin, language, at, shop_id, upgrade):
+        """The picture, centred on its place, reaches from the hall's top across its whole width."""
+        found = self.picture(skin[at]["path"].replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id))
+        hall = self.picture(language.get("root/game/shop-backgrounds/" + shop_id, {}).get("path", ""))
+        centre = skin.get(at + "/" + shop_id, {}).get("position")
+        if not found or not hall or not centre:
+            return  # the pictures' and places' own findings
+        width, height, _, _ = png_header(found)
+        cx, cy = point(centre)
+        left, top = cx - width // 2, cy - height // 2
+        hall_width = png_header(hall)[0]
+        if left > 0 or top > 0 or left + width < hall_width:
+            self.report("common_skin.xml: %s: %s (%dx%d at %d;%d, %s) covers %d;%d to %d;%d, not the back "
+                        "wall from the hall's top across its width (%d)"
+                        % (at, os.path.relpath(found, self.root), width, height, cx, cy, shop_id, left, top,
+                           left + width, top + height, hall_width))
+
+    def check_not_a_token(self, skin, at, kind, shop_id, upgrade):
+        """The device's picture (the level's button for it) is the device, not the token the
+        upgrades screen's button for the kind shows."""
+        def filled(pattern, state=""):
+            return pattern.replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id).replace(
+                "%bonus-kind%", kind).replace("%state%", state)
+        device = self.picture(filled(skin.get(at, {}).get("path", ""))) if skin.get(at, {}).get("path") else None
+        button_at = skin.get("root/bonuses/bonus-button/" + kind, {}).get("path")
+        button = self.picture(filled(button_at, "normal")) if button_at else None
+        if not device or not button:
+            return  # the pictures' own findings
+        likeness = shape_likeness(device, button)
+        if likeness >= TOKEN_LIKENESS:
+            self.report("common_skin.xml: %s: %s, the level's button for the %s in %s, is the upgrades "
+                        "screen's token (%d%% of its shape that of %s), not the device"
+                        % (at, os.path.relpath(device, self.root), kind, shop_id, int(likeness * 100),
+                           os.path.relpath(button, self.root)))
+
     def check_upgrade_picture(self, skin, at, pattern, shop_id, upgrade):
         """The picture of one upgrade in one shop, and its place there."""
         rel = pattern.replace("%upgrade-number%", upgrade).replace("%shop-id%", shop_id)
@@ -1248,6 +1330,48 @@ class World:
                             self.report("gui/expedition-active-items/icons/%s: missing (%s)"
                                         % (item_id, exp_id))
             self.check_sounds(name, values)
+            self.check_found_items_effects(name, values, exp_id)
+
+    def check_found_items_effects(self, name, values, exp_id):
+        """An effect the click that finds an item starts (its "show_effect" action), standing on
+        that item's place, ends by itself: the item leaves the scene once found (a request asks
+        for it), and an effect looping on over its empty place tells the player nothing."""
+        common = skin_elements(os.path.join(self.root, "common_skin.xml"))
+        party = 0
+        while self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)):
+            items = flat(self.file("expeditions-xml/items/%s-party_%d.xml" % (exp_id, party)))
+            places = {}
+            for key, file_name in items.items():
+                if key.endswith("/@file_name"):
+                    places[file_name] = items.get(key[:-len("file_name")] + "position", "0;0")
+            at = "level/parties/party-%d/" % party
+            asked = set()
+            for key, listed in values.items():
+                if key.startswith(at + "requests/") and key.endswith("/@item_ids"):
+                    asked.update(re.split(r"[,\s]+", listed.strip()))
+            for key, effect_id in sorted(values.items()):
+                found = re.fullmatch(re.escape(at) + r"actions/([^/]+)/show_effect/@effect_id", key)
+                if not found or found.group(1) not in asked or found.group(1) not in places:
+                    continue
+                item = found.group(1)
+                effect = common.get("root/expedition/effects/" + effect_id, {})
+                if effect.get("loop", "").strip().lower() not in ("true", "1", "yes"):
+                    continue
+                strip = self.picture(effect.get("path", "")) if effect.get("path") else None
+                picture = self.picture("gui/expedition-items/%s/%s" % (exp_id, item))
+                rows = effect.get("n_rows", "1")
+                if not strip or not picture or not re.fullmatch(r"[1-9][0-9]*", rows):
+                    continue  # the pictures' and the skin's own findings
+                width, height, _, _ = png_header(strip)
+                left, top = point(effect.get("position", "0;0"))
+                centre = (left + width // 2, top + height // int(rows) // 2)
+                x, y = point(places[item])
+                w, h, _, _ = png_header(picture)
+                if rect_overlap((centre[0], centre[1], 1, 1), (x, y, w, h)):
+                    self.report("common_skin.xml: root/expedition/effects/%s loops on over the empty "
+                                "place of %s: the click that finds it starts the effect (%s, party-%d)"
+                                % (effect_id, item, name, party))
+            party += 1
 
     def check_sounds(self, name, values):
         sounds = values.get("level/@sounds_file")

@@ -248,30 +248,36 @@ BONUS_UPGRADES = {
     "several_assistants_served_customer": [
         {"price": 0, "visible_in_shop": "false", "lifetime": "1"},
     ],
+    # The two devices the seller walks to are the level's buttons for them, drawn as the
+    # machines themselves: the hall draws them no second time.
     "coffee_device": [
-        {"price": 400, "respect": "0.5", "lifetime": "20", "recharge_time": "45"},
-        {"price": 900, "respect": "1.5", "lifetime": "30", "recharge_time": "35"},
+        {"price": 400, "respect": "0.5", "lifetime": "20", "recharge_time": "45", "visible_in_game": "false"},
+        {"price": 900, "respect": "1.5", "lifetime": "30", "recharge_time": "35", "visible_in_game": "false"},
     ],
+    # The magazine table stands in the hall by the waiting customers.
     "journal_table": [
-        {"price": 300, "respect": "0.5", "waiting_time_k": "1.15", "visible_in_game": "false"},
-        {"price": 700, "respect": "2", "waiting_time_k": "1.1", "visible_in_game": "false"},
+        {"price": 300, "respect": "0.5", "waiting_time_k": "1.15"},
+        {"price": 700, "respect": "2", "waiting_time_k": "1.1"},
     ],
     "assistant_items_capacity": [
         {"price": 500, "respect": "1", "assistant_items_capacity": "2", "visible_in_game": "false"},
         {"price": 1100, "respect": "2.5", "assistant_items_capacity": "3",
          "visible_in_game": "false"},
     ],
+    # Another assistant shows as himself, at his parking place.
     "number_of_assistants": [
-        {"price": 800, "respect": "1", "n_assistants": "2"},
-        {"price": 1600, "respect": "3", "n_assistants": "3"},
+        {"price": 800, "respect": "1", "n_assistants": "2", "visible_in_game": "false"},
+        {"price": 1600, "respect": "3", "n_assistants": "3", "visible_in_game": "false"},
     ],
     "wallpaper": [
         {"price": 350, "respect": "0.5", "pay_attention_k": "1.1", "inc_respect": "0.2"},
         {"price": 750, "respect": "2", "pay_attention_k": "1.1", "inc_respect": "0.3"},
     ],
     "adrenalin_device": [
-        {"price": 600, "respect": "1.5", "lifetime": "10", "recharge_time": "60", "speed_k": "1.5"},
-        {"price": 1200, "respect": "3", "lifetime": "14", "recharge_time": "50", "speed_k": "1.1"},
+        {"price": 600, "respect": "1.5", "lifetime": "10", "recharge_time": "60", "speed_k": "1.5",
+         "visible_in_game": "false"},
+        {"price": 1200, "respect": "3", "lifetime": "14", "recharge_time": "50", "speed_k": "1.1",
+         "visible_in_game": "false"},
     ],
     "makeup_set": [
         {"price": 450, "respect": "1", "item_price_k": "1.1", "inc_respect": "0.3",
@@ -308,7 +314,9 @@ BONUS_ATTRIBUTE_ORDER = [
 # ---- Level graphics ------------------------------------------------------------------------
 #
 # Sprite ids are picture paths under the data folder's "Gui/Sprites/"; the pictures themselves
-# are drawn separately. The first sprite of a shop's file is the shop's front picture.
+# are drawn separately. The first sprite of a shop's file is the shop's front picture. What hangs
+# on the back wall or stands against it is drawn above level 10, where the level draws the bought
+# upgrades: a bought wallpaper papers the wall behind it.
 
 COMMON_GRAPHICS = {
     "sprites": [
@@ -318,7 +326,7 @@ COMMON_GRAPHICS = {
     ],
     "animated-sprites": [
         {"id": "common/wall-clock", "n_cols": "4", "n_rows": "2", "position": "540;100",
-         "level": "6", "play_time": "2"},
+         "level": "16", "play_time": "2"},
         {"id": "common/dust-motes", "n_cols": "8", "n_rows": "1", "position": "400;210",
          "level": "700", "play_time": "3.5", "angle": "0"},
     ],
@@ -327,10 +335,10 @@ COMMON_GRAPHICS = {
 SHOP_GRAPHICS = [
     {
         "sprites": [
-            {"id": "shop-0/front", "position": "0;0", "level": "1"},
-            {"id": "shop-0/bookcase-left", "position": "170;30", "level": "10"},
-            {"id": "shop-0/bookcase-right", "position": "585;30", "level": "10"},
-            {"id": "shop-0/hanging-maps", "position": "330;40", "level": "8"},
+            {"id": "shop-0/front", "position": "0;0", "level": "11"},
+            {"id": "shop-0/bookcase-left", "position": "170;30", "level": "20"},
+            {"id": "shop-0/bookcase-right", "position": "585;30", "level": "20"},
+            {"id": "shop-0/hanging-maps", "position": "330;40", "level": "18"},
         ],
         "animated-sprites": [
             {"id": "shop-0/candle-flame", "n_cols": "6", "n_rows": "1", "position": "560;250",
@@ -339,9 +347,9 @@ SHOP_GRAPHICS = [
     },
     {
         "sprites": [
-            {"id": "shop-1/front", "position": "0;0", "level": "1"},
-            {"id": "shop-1/fern-stand", "position": "180;40", "level": "10"},
-            {"id": "shop-1/glass-roof", "position": "0;0", "level": "9"},
+            {"id": "shop-1/front", "position": "0;0", "level": "11"},
+            {"id": "shop-1/fern-stand", "position": "180;40", "level": "20"},
+            {"id": "shop-1/glass-roof", "position": "0;0", "level": "19"},
         ],
         "animated-sprites": [
             {"id": "shop-1/butterfly", "n_cols": "4", "n_rows": "1", "position": "160;120",
@@ -352,20 +360,20 @@ SHOP_GRAPHICS = [
     },
     {
         "sprites": [
-            {"id": "shop-2/front", "position": "0;0", "level": "1"},
-            {"id": "shop-2/gear-wall", "position": "40;60", "level": "8"},
-            {"id": "shop-2/toy-shelf", "position": "550;50", "level": "10"},
+            {"id": "shop-2/front", "position": "0;0", "level": "11"},
+            {"id": "shop-2/gear-wall", "position": "40;60", "level": "18"},
+            {"id": "shop-2/toy-shelf", "position": "550;50", "level": "20"},
         ],
         "animated-sprites": [
             {"id": "shop-2/pendulum", "n_cols": "8", "n_rows": "1", "position": "260;90",
-             "level": "11", "play_time": "2", "angle": "0"},
+             "level": "21", "play_time": "2", "angle": "0"},
         ],
     },
     {
         "sprites": [
-            {"id": "shop-3/front", "position": "0;0", "level": "1"},
-            {"id": "shop-3/silk-curtain", "position": "0;20", "level": "9"},
-            {"id": "shop-3/lantern-string", "position": "180;10", "level": "11"},
+            {"id": "shop-3/front", "position": "0;0", "level": "11"},
+            {"id": "shop-3/silk-curtain", "position": "0;20", "level": "19"},
+            {"id": "shop-3/lantern-string", "position": "180;10", "level": "21"},
             {"id": "shop-3/carpet-pile", "position": "620;380", "level": "12"},
         ],
         "animated-sprites": [
@@ -431,8 +439,7 @@ EXPEDITIONS = [
                                      ("show_items", {"item_ids": "captain_log"})],
                     "fog_window": [("show_items", {"item_ids": "distant_ship"}),
                                    ("set_transparent", {"item_ids": "fog_window"})],
-                    "distant_ship": [("hide_effect", {"effect_id": "bell-ring"}),
-                                     ("reset_transparent", {"item_ids": "fog_window"})],
+                    "distant_ship": [("reset_transparent", {"item_ids": "fog_window"})],
                     "ship_bell": [("show_effect", {"effect_id": "bell-ring"})],
                     "starfish": [("help", {"help_id": "starfish-tip"})],
                     "old_anchor": [("animation_to_xy", {"item_id": "old_anchor",
@@ -579,7 +586,6 @@ EXPEDITIONS = [
                                                             "play_time": "2"}),
                                        ("show_items", {"item_ids": "hidden_drawer"})],
                     "orrery": [("show_effect", {"effect_id": "star-glow"})],
-                    "comet_view": [("hide_effect", {"effect_id": "star-glow"})],
                 },
                 "requests": [
                     {"item_ids": "orrery, moon_globe, owl_figurine"},

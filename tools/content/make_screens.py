@@ -979,10 +979,11 @@ def build_shop(s):
 
 
 # The level puts the device buttons where the bonuses screen shows the devices, and the
-# seller walks there: the adrenalin device stands on the staff's floor right of the shelf,
-# clear of the items, the seller's parking and the bin (the others' places in the grid below
-# are on that floor already or are not walked to).
-DEVICE_PLACES = {"adrenalin_device": (765, 460)}
+# seller walks there: the coffee machine and the cooler of energy drinks stand on the staff's
+# floor right of the shelf, one above the other beside the seller's parking, clear of the items
+# and the bin (the others' places in the grid below are not walked to). Both are drawn as the
+# machines themselves, the level's buttons for them.
+DEVICE_PLACES = {"coffee_device": (770, 392), "adrenalin_device": (765, 460)}
 
 
 # What each upgrade does, after its name in its description.
@@ -1027,8 +1028,9 @@ def build_bonuses(s):
                     path="images/bonuses/buttons/%bonus-kind%-%upgrade-number%-%state%")
         # The owned and next upgrades' pictures fill in only the upgrade number and the shop,
         # so each kind names its own pictures.
+        # The wallpaper covers the hall's back wall: drawn first, under every other bought thing.
         s.common_el("%s/bonus-images/%s" % (root, kind),
-                    path="images/bonuses/%s-%%upgrade-number%%" % kind, level=n + 1)
+                    path="images/bonuses/%s-%%upgrade-number%%" % kind, level=0 if kind == "wallpaper" else n + 1)
         place = DEVICE_PLACES.get(kind, (120 + (n % 4) * 180, 260 + (n // 4) * 90))
         for shop in shops:
             s.common_el("%s/bonus-images/%s/%s" % (root, kind, shop["id"]), position=pair(*place))
@@ -1038,7 +1040,10 @@ def build_bonuses(s):
         s.common_el(effect + "/rects", delay="0")
         s.lang(effect, position=pair(*place))
         for level in range(len(levels)):
-            s.files["images/bonuses/%s-%d.png" % (kind, level)] = (bonus_picture, (n, level, 64))
+            if kind in DEVICE_PLACES:
+                s.files["images/bonuses/%s-%d.png" % (kind, level)] = (art.hall_device, (kind, level))
+            else:
+                s.files["images/bonuses/%s-%d.png" % (kind, level)] = (bonus_picture, (n, level, 64))
             for state in ("normal", "normal-active", "selected"):
                 s.files["images/bonuses/buttons/%s-%d-%s.png" % (kind, level, state)] = (
                     bonus_button, (n, level, state))

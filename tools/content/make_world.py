@@ -78,6 +78,8 @@ ASSISTANT_PARKING = [(150 + 60 * i, 560) for i in range(MAX_ASSISTANTS)]
 SHELF = (120, 380, 600, 150)
 SHELF_STAMP = (420, 575)  # centre of the bought shelves in the staff's floor
 FRONT_WALL = 590          # the front wall's top edge, along the picture's bottom
+# The shelves on the back wall (left, top, width, height): a bought wallpaper leaves them clear.
+WALL_SHELVES = [(120 + 220 * k, y, 160, 8) for k in range(3) for y in (60, 120)]
 
 # The front door's picture: its posts and doormat, over the gap in the front wall.
 FRONT_DOOR_SPRITE = (FRONT_DOOR[1] - FRONT_DOOR[0], 30)
@@ -491,10 +493,8 @@ def hall_background(shop_id):
     rect(c, 0, FRONT_WALL, left, 2, trim)
     rect(c, right, FRONT_WALL, w - right, 2, trim)
     # wall shelves
-    for k in range(3):
-        sx = 120 + 220 * k
-        rect(c, sx, 60, 160, 8, trim)
-        rect(c, sx, 120, 160, 8, trim)
+    for sx, sy, sw, sh in WALL_SHELVES:
+        rect(c, sx, sy, sw, sh, trim)
     # the counter
     rect(c, COUNTER_LEFT - 2, COUNTER_TOP - 2, COUNTER_RIGHT - COUNTER_LEFT + 4,
          COUNTER_BOTTOM - COUNTER_TOP + 6, PALETTE["brown_dark"])
@@ -651,15 +651,19 @@ def sprite_picture(sprite_id, n_cols=1, n_rows=1):
     return grid(frames, n_cols)
 
 
-DEVICE_KINDS = ["coffee_device", "adrenalin_device", "wallpaper", "carpet",
-                "number_of_assistants", "shop_items_quantity"]
-# Where the level draws a bought upgrade in every shop's hall (the picture's centre): the
-# wallpaper on the back wall, the carpet on the customers' floor under the counter's customers,
-# the assistants' badge by their parking places and the larger shelves in the staff's floor. The
-# coffee and adrenalin devices are the level's device buttons, placed by the bonuses' own entries.
+DEVICE_KINDS = ["coffee_device", "adrenalin_device", "wallpaper", "carpet", "journal_table",
+                "shop_items_quantity"]
+# Where the level draws a bought upgrade in every shop's hall (the picture's centre), each as
+# the thing it is: the wallpaper over the whole back wall (the wall's furniture, drawn above it,
+# stands in front), the carpet on the customers' floor under the counter's customers, the
+# magazine table on the customers' floor between their lane and the counter, below the aisle,
+# and the larger shelves in the staff's floor. The coffee and adrenalin devices are the level's
+# device buttons, placed by the bonuses' own entries; another assistant is himself in the hall.
 CARPET = ((SLOT_X[0] + SLOT_X[-1]) // 2, CUSTOMER_Y - 12)
-DRAWN_DEVICES = {"wallpaper": (752, 90), "carpet": CARPET, "number_of_assistants": (350, 560),
-                 "shop_items_quantity": SHELF_STAMP}
+WALLPAPER_SIZE = (SCENE[0], WALL_BOTTOM - 10)
+JOURNAL_TABLE = (160, 255)
+DRAWN_DEVICES = {"wallpaper": (WALLPAPER_SIZE[0] // 2, WALLPAPER_SIZE[1] // 2), "carpet": CARPET,
+                 "journal_table": JOURNAL_TABLE, "shop_items_quantity": SHELF_STAMP}
 
 
 def carpet_picture(upgrade):
@@ -686,6 +690,10 @@ def device_picture(kind, upgrade):
     """A bought device as the level shows it; a higher upgrade is larger and brighter."""
     if kind == "carpet":
         return carpet_picture(upgrade)
+    if kind == "wallpaper":
+        return art.hall_wallpaper(upgrade, WALLPAPER_SIZE[0], WALLPAPER_SIZE[1], WALL_SHELVES)
+    if kind == "journal_table":
+        return art.magazine_table(upgrade)
     grow = 1.0 + 0.25 * upgrade
     w, h = int(48 * grow), int(48 * grow)
     if kind == "shop_items_quantity":
@@ -707,7 +715,9 @@ def device_picture(kind, upgrade):
 
 
 # The scene effects an expedition's items show: {effect id: (frame size, the item it is centred
-# on, colour)}. Each loops until an item hides it.
+# on, colour)}. The click that finds the item starts its effect, which rings out once from where
+# the item lay (its rings spread and fade) and ends: the item is gone from the scene, and an
+# effect looping on over its empty place would tell the player nothing.
 EXPEDITION_EFFECTS = {
     "bell-ring": (64, ("lighthouse", "ship_bell"), (250, 220, 140)),
     "star-glow": (64, ("observatory", "orrery"), (170, 190, 250)),
@@ -1036,7 +1046,7 @@ def skin_elements():
         x, y = effect_place(effect_id)
         elements.append(("expedition/effects/" + effect_id,
                          "data/images/expeditions/effect-" + effect_id, None,
-                         {"n_rows": "8", "loop": "true", "position": "%d;%d" % (x, y)}))
+                         {"n_rows": "8", "loop": "false", "position": "%d;%d" % (x, y)}))
     elements.append(("game/assistant-obstacles-map", None, None,
                      {"path": "images/shops/%shop_id%/assistant-obstacles"}))
     elements.append(("game/customer-obstacles-map", None, None,

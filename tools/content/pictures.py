@@ -904,6 +904,183 @@ def bonus_picture(kind, level, side, tone):
     return canvas_of(out)
 
 
+# ---- The bought upgrades as they stand in the hall -----------------------------------------
+#
+# Each is drawn four times as large and shrunk. A higher upgrade is the same thing, larger and
+# finer: the device a customer sees grows with the shop.
+
+# The papers of the back wall, one per upgrade: the paper, its pattern and the border along the
+# ceiling and above the skirting.
+WALLPAPERS = [
+    ((238, 224, 194), (206, 150, 140), (150, 104, 80)),    # cream with rose stripes
+    ((196, 214, 180), (150, 172, 130), (92, 112, 76)),     # sage with a trellis of leaves
+    ((150, 54, 60), (224, 180, 96), (96, 30, 36)),         # deep red with gold flowers
+]
+
+
+def hall_wallpaper(upgrade, width, height, holes=()):
+    """The hall's back wall papered from the ceiling down to the skirting: width x height, clear
+    in the rectangles `holes` (x, y, w, h: the wall shelves, which stand out of the wall)."""
+    Image, ImageDraw, _ = pil()
+    paper, pattern, border = WALLPAPERS[min(upgrade, len(WALLPAPERS) - 1)]
+    k = 2
+    big = Image.new("RGBA", (width * k, height * k), paper + (255,))
+    d = ImageDraw.Draw(big)
+    if upgrade == 0:
+        for x in range(0, width * k, 48 * k // 2):
+            d.rectangle((x, 0, x + 6 * k, height * k), fill=pattern + (255,))
+            d.rectangle((x + 10 * k, 0, x + 11 * k, height * k), fill=pattern + (255,))
+    elif upgrade == 1:
+        step = 28 * k
+        for x in range(-height * k, width * k + height * k, step):
+            d.line((x, 0, x + height * k, height * k), fill=pattern + (255,), width=2 * k)
+            d.line((x, height * k, x + height * k, 0), fill=pattern + (255,), width=2 * k)
+        for y in range(step // 2, height * k, step):
+            for x in range(0, width * k + step, step):
+                d.ellipse((x - 4 * k, y - 3 * k, x + 4 * k, y + 3 * k), fill=border + (255,))
+    else:
+        step = 36 * k
+        for row, y in enumerate(range(step // 2, height * k, step)):
+            for x in range((row % 2) * step // 2, width * k + step, step):
+                for a in range(4):
+                    ang = a * math.pi / 2
+                    cx, cy = x + 6 * k * math.cos(ang), y + 6 * k * math.sin(ang)
+                    d.ellipse((cx - 4 * k, cy - 4 * k, cx + 4 * k, cy + 4 * k), fill=pattern + (255,))
+                d.ellipse((x - 3 * k, y - 3 * k, x + 3 * k, y + 3 * k), fill=border + (255,))
+    # the borders: a frieze along the ceiling and a rail above the skirting
+    d.rectangle((0, 0, width * k, 7 * k), fill=border + (255,))
+    d.rectangle((0, 8 * k, width * k, 9 * k), fill=pattern + (255,))
+    d.rectangle((0, (height - 9) * k, width * k, (height - 8) * k), fill=pattern + (255,))
+    d.rectangle((0, (height - 7) * k, width * k, height * k), fill=border + (255,))
+    out = big.resize((width, height), Image.LANCZOS)
+    clear = Image.new("RGBA", (width, height))
+    for x, y, w, h in holes:
+        out.paste(clear.crop((0, 0, w, h)), (x, y))
+    return canvas_of(out)
+
+
+def coffee_machine(upgrade):
+    """The coffee machine on its cabinet: a cup under the spout, steam over it, a gauge; the
+    higher upgrade a wider copper machine with two spouts."""
+    Image, ImageDraw, _ = pil()
+    k = 4
+    w, h = (48, 64) if upgrade == 0 else (58, 70)
+    big = Image.new("RGBA", (w * k, h * k))
+    d = ImageDraw.Draw(big)
+    wood, wood_dark = (150, 100, 60, 255), (90, 56, 30, 255)
+    body, body_dark = ((190, 196, 206, 255), (96, 102, 114, 255)) if upgrade == 0 else \
+        ((206, 128, 74, 255), (120, 66, 36, 255))
+    W, H = w * k, h * k
+    cab = int(H * 0.58)   # the cabinet's top
+    d.rounded_rectangle((2 * k, cab, W - 2 * k, H - 2), 3 * k, fill=wood, outline=wood_dark, width=k)
+    d.line((W // 2, cab + 4 * k, W // 2, H - 4 * k), fill=wood_dark, width=k)
+    for x in (W // 2 - 5 * k, W // 2 + 3 * k):
+        d.rectangle((x, cab + 10 * k, x + 2 * k, cab + 14 * k), fill=(230, 200, 120, 255))
+    # the machine on it
+    top = 8 * k
+    d.rounded_rectangle((6 * k, top, W - 6 * k, cab), 4 * k, fill=body, outline=body_dark, width=k)
+    d.rectangle((6 * k, top + 10 * k, W - 6 * k, top + 12 * k), fill=body_dark)
+    gauge = (W // 2, top + 6 * k)
+    d.ellipse((gauge[0] - 4 * k, gauge[1] - 4 * k, gauge[0] + 4 * k, gauge[1] + 4 * k),
+              fill=(250, 246, 236, 255), outline=body_dark, width=k)
+    d.line((gauge[0], gauge[1], gauge[0] + 3 * k, gauge[1] - 2 * k), fill=(200, 40, 40, 255), width=k)
+    spouts = [W // 2] if upgrade == 0 else [W // 2 - 10 * k, W // 2 + 10 * k]
+    tray = cab - 4 * k
+    d.rectangle((10 * k, tray, W - 10 * k, cab - k), fill=body_dark)
+    for x in spouts:
+        d.rectangle((x - 3 * k, top + 13 * k, x + 3 * k, top + 16 * k), fill=(50, 50, 56, 255))
+        d.rectangle((x - k, top + 16 * k, x + k, top + 20 * k), fill=(50, 50, 56, 255))
+        # a cup of coffee under it, and its steam
+        d.rounded_rectangle((x - 5 * k, tray - 8 * k, x + 5 * k, tray), 2 * k, fill=(252, 250, 244, 255),
+                            outline=(120, 110, 100, 255), width=k)
+        d.ellipse((x - 4 * k, tray - 8 * k, x + 4 * k, tray - 6 * k), fill=(110, 64, 30, 255))
+    for n, x in enumerate(spouts):
+        for s in range(3):
+            y = top - s * 3 * k
+            d.arc((x - 6 * k + (s % 2) * 4 * k, y - 3 * k, x + (s % 2) * 4 * k, y + 3 * k), 200, 340,
+                  fill=(255, 255, 255, 200), width=k)
+    # cups kept warm on top
+    for x in ((W // 2 - 9 * k, W // 2 + 3 * k) if upgrade == 0 else (W // 2 - 16 * k, W // 2 - 3 * k,
+                                                                     W // 2 + 10 * k)):
+        d.rounded_rectangle((x, top - 5 * k, x + 6 * k, top), k, fill=(250, 246, 236, 255),
+                            outline=(140, 130, 120, 255), width=k // 2 or 1)
+    return canvas_of(big.resize((w, h), Image.LANCZOS))
+
+
+def drinks_cooler(upgrade):
+    """The cooler of energy drinks: a glass door over shelves of cans, a lightning sign on top;
+    the higher upgrade a taller cooler with a row more."""
+    Image, ImageDraw, _ = pil()
+    k = 4
+    w, h = (40, 60) if upgrade == 0 else (44, 72)
+    big = Image.new("RGBA", (w * k, h * k))
+    d = ImageDraw.Draw(big)
+    W, H = w * k, h * k
+    frame, dark = (200, 50, 50, 255), (110, 24, 24, 255)
+    d.rounded_rectangle((2 * k, 10 * k, W - 2 * k, H - 2), 3 * k, fill=frame, outline=dark, width=k)
+    d.rectangle((6 * k, 14 * k, W - 6 * k, H - 8 * k), fill=(200, 230, 240, 255), outline=dark, width=k)
+    rows = 3 if upgrade == 0 else 4
+    inner = (H - 8 * k) - (14 * k)
+    colours = [(60, 160, 220, 255), (250, 200, 40, 255), (120, 200, 80, 255), (240, 120, 40, 255)]
+    for r in range(rows):
+        y1 = 14 * k + (r + 1) * inner // rows
+        d.line((6 * k, y1 - k, W - 6 * k, y1 - k), fill=(150, 170, 180, 255), width=k)
+        for n, x in enumerate(range(8 * k, W - 10 * k, 6 * k)):
+            d.rounded_rectangle((x, y1 - 9 * k, x + 4 * k, y1 - 2 * k), k,
+                                fill=colours[(r + n) % len(colours)])
+    d.rectangle((W - 9 * k, 24 * k, W - 7 * k, 36 * k), fill=(230, 230, 236, 255))   # the handle
+    # the sign: a yellow bolt on the cooler's crown
+    d.rounded_rectangle((4 * k, 0, W - 4 * k, 11 * k), 3 * k, fill=dark)
+    cx = W // 2
+    d.polygon([(cx + 2 * k, k), (cx - 4 * k, 6 * k), (cx, 6 * k), (cx - 2 * k, 10 * k), (cx + 4 * k, 5 * k),
+               (cx, 5 * k)], fill=(250, 220, 60, 255))
+    return canvas_of(big.resize((w, h), Image.LANCZOS))
+
+
+def magazine_table(upgrade):
+    """The magazine table by the waiting customers: a low table with magazines fanned on it;
+    the higher upgrade a longer table with a second pile and a lamp."""
+    Image, ImageDraw, _ = pil()
+    k = 4
+    w, h = (72, 48) if upgrade == 0 else (76, 54)
+    big = Image.new("RGBA", (w * k, h * k))
+    d = ImageDraw.Draw(big)
+    W, H = w * k, h * k
+    wood, dark = (160, 108, 64, 255), (90, 56, 30, 255)
+    top = H - 22 * k
+    # legs, then the top seen a little from above
+    for x in (6 * k, W - 10 * k):
+        d.rectangle((x, top + 4 * k, x + 4 * k, H - 2), fill=dark)
+    d.rectangle((10 * k, H - 10 * k, W - 10 * k, H - 8 * k), fill=dark)
+    d.rounded_rectangle((2 * k, top - 4 * k, W - 2 * k, top + 6 * k), 3 * k, fill=wood, outline=dark, width=k)
+    # magazines fanned on it, their covers in bright colours
+    covers = [(220, 70, 70, 255), (70, 130, 210, 255), (240, 190, 60, 255), (90, 170, 100, 255)]
+    piles = [(W // 2 - 6 * k,)] if upgrade == 0 else [(W // 3,), (2 * W // 3 - 4 * k,)]
+    for (cx,) in piles:
+        for n, colour in enumerate(covers):
+            m = Image.new("RGBA", (19 * k, 13 * k))
+            md = ImageDraw.Draw(m)
+            md.rectangle((0, 0, 19 * k - 1, 13 * k - 1), fill=colour, outline=dark, width=k // 2 or 1)
+            md.rectangle((2 * k, 2 * k, 17 * k, 5 * k), fill=(255, 255, 255, 220))
+            m = m.rotate(-24 + n * 16, resample=Image.BICUBIC, expand=True)
+            big.alpha_composite(m, (cx - m.width // 2 + (n - 1) * 3 * k, top - m.height // 2 - 4 * k))
+    news = fitted(glyph("\U0001F4F0"), 14 * k, 14 * k)
+    big.alpha_composite(news, (W - 12 * k - news.width if upgrade else W - 6 * k - news.width,
+                               top - news.height + 2 * k))
+    if upgrade:
+        # a little lamp at the end of the table
+        d.rectangle((6 * k, top - 14 * k, 7 * k, top - 4 * k), fill=dark)
+        d.polygon([(2 * k, top - 14 * k), (11 * k, top - 14 * k), (9 * k, top - 22 * k), (4 * k, top - 22 * k)],
+                  fill=(250, 214, 120, 255), outline=dark)
+    return canvas_of(big.resize((w, h), Image.LANCZOS))
+
+
+def hall_device(kind, upgrade):
+    """A device the seller walks to, as the hall and the upgrades screen show it (the level's
+    button for it is the picture itself)."""
+    return {"coffee_device": coffee_machine, "adrenalin_device": drinks_cooler}[kind](upgrade)
+
+
 # ---- Picking masks -------------------------------------------------------------------------
 
 

@@ -553,6 +553,28 @@ CASES = [
      edit("expeditions-xml/expedition-descriptor-1.xml", '<show_effect effect_id="bell-ring"/>',
           '<show_effect effect_id="bell-ring"/><hide_items item_ids="sea_chart"/>'),
      "party-0 ship_bell hides sea_chart for good, which request-0 asks for"),
+    ("wallpaper drawn as its token on the wall",
+     copy("images/bonuses/wallpaper-0.png", "images/devices/wallpaper-0.png"),
+     "common_skin.xml: root/bonuses/bonus-images/wallpaper-ingame: images/devices/wallpaper-0.png (64x64 at "
+     "400;85, shop-0) covers 368;53 to 432;117, not the back wall from the hall's top across its width (800)"),
+    ("magazine table left out of the hall",
+     edit("shops-xml/bonuses-settings-shop-0.xml", '<upgrade-0 price="300" respect="0.5"',
+          '<upgrade-0 price="300" visible_in_game="false" respect="0.5"'),
+     "shops-xml/bonuses-settings-shop-0.xml: journal_table/upgrade-0 is not drawn in the hall "
+     "(visible_in_game false): a player who bought it does not find it there"),
+    ("a thing of the hall without its picture for the hall",
+     edit("common_skin.xml", '<journal_table-ingame path="[^"]*"', '<journal_table-ingame'),
+     "common_skin.xml: root/bonuses/bonus-images/journal_table-ingame has no picture: the hall shows the "
+     "upgrades screen's picture of journal_table"),
+    ("coffee machine drawn as its token",
+     copy("images/bonuses/buttons/coffee_device-0-normal.png", "images/bonuses/coffee_device-0.png"),
+     "common_skin.xml: root/bonuses/bonus-images/coffee_device: images/bonuses/coffee_device-0.png, the level's "
+     "button for the coffee_device in shop-0, is the upgrades screen's token (100% of its shape that of "
+     "images/bonuses/buttons/coffee_device-0-normal.png), not the device"),
+    ("effect looping on where the item found lay",
+     edit("common_skin.xml", '<bell-ring loop="false"', '<bell-ring loop="true"'),
+     "common_skin.xml: root/expedition/effects/bell-ring loops on over the empty place of ship_bell: the "
+     "click that finds it starts the effect (expedition-descriptor-1.xml, party-0)"),
     ("request without its text",
      edit("en.xml", r'(<request-1)>[^<]*</request-1>', r"\1/>"),
      "en.xml: expeditions/lighthouse/party-0/request-1 has no text"),
@@ -811,8 +833,8 @@ CASES = [
      edit("shops-xml/bonuses-settings-shop-0.xml", 'upgrade-1 price="900"', 'upgrade-1 price="-900"'),
      "shops-xml/bonuses-settings-shop-0.xml: coffee_device/upgrade-1 has a negative price"),
     ("upgrade with a misspelt attribute",
-     edit("shops-xml/bonuses-settings-shop-0.xml", 'upgrade-1 price="900" lifetime=',
-          'upgrade-1 price="900" lifetme='),
+     edit("shops-xml/bonuses-settings-shop-0.xml", 'upgrade-1 price="900" visible_in_game="false" lifetime=',
+          'upgrade-1 price="900" visible_in_game="false" lifetme='),
      "shops-xml/bonuses-settings-shop-0.xml: coffee_device/upgrade-1 has unknown attribute lifetme"),
     # Items and packs.
     ("item without its id",

@@ -49,6 +49,15 @@ CLEAN = [
     # a hint that a click anywhere ends, and its balloon
     entry("hint-area", ink=WINDOW, detail="rectangle"),
     entry("tooltip", ink=(20, 500, 150, 40), box=(25, 505, 140, 30), detail="background=1"),
+    # values with an item of their own: the money in its counter, the price under its button
+    entry("counter", "1200", ink=(300, 60, 60, 19), name="money"),
+    entry("text", "1200", ink=(311, 63, 38, 12)),
+    entry("text", "36", ink=(615, 482, 18, 12)),
+    # floating words clear of every balloon, and a payment's figure rising on its way
+    entry("floating", "Combo!", ink=(380, 120, 105, 18)),
+    entry("text", "Combo!", ink=(390, 122, 85, 14)),
+    entry("floating", "+5", ink=(40, 300, 38, 16)),
+    entry("text", "+5", ink=(50, 302, 18, 12)),
 ]
 
 TOUR = """steps 1
@@ -176,6 +185,14 @@ CASES = [
      {"layout": lambda layout: layout[:2] + [entry("control", name="StaticString", ink=(650, 540, 100, 24))]
       + layout[2:]},
      "01-dialog.png: tooltip at (500, 500, 200, 60): covers the counter at (650, 540, 100, 24)"),
+    ("a floating word over a balloon's text",
+     # drawn over the whole screen, whatever the record met first
+     {"layout": lambda layout: layout[:3] + [entry("floating", "Thank you!", ink=(560, 526, 145, 24)),
+                                             entry("text", "Thank you!", ink=(570, 530, 125, 20))] + layout[3:]},
+     "01-dialog.png: floating text 'Thank you!' at (570, 530, 125, 20): over the text of the balloon at "
+     "(505, 505, 190, 50)"),
+    ("a value standing with no item of its own", {"layout": added(entry("text", "66", ink=(731, 373, 18, 12)))},
+     "01-dialog.png: value '66' at (731, 373, 18, 12): stands with no item of its own"),
 ]
 
 # The sweep with a kind of content file taken out (here the one sound of the data folder): the
@@ -238,6 +255,12 @@ RULES_OFF = [
      "if False and area(overlap(tooltip[\"ink\"], item[\"ink\"])) * 3 > "),
     ("a tooltip over a counter", "faults = tooltip_faults(entries, pointer) + counter_faults(entries)",
      "faults = tooltip_faults(entries, pointer)"),
+    ("a floating word over a balloon's text",
+     "faults += floating_faults(entries, floating) + lone_value_faults(entries, floating)",
+     "faults += lone_value_faults(entries, floating)"),
+    ("a value standing with no item of its own",
+     "faults += floating_faults(entries, floating) + lone_value_faults(entries, floating)",
+     "faults += floating_faults(entries, floating)"),
     ("a run ended by a signal", "elif run.returncode < 0:", "elif False:"),
     ("a sanitizer report", "report = SANITIZER.search(run.output)", "report = None"),
     ("a log that names no missing file", "if not named:", "if False:"),
@@ -343,6 +366,13 @@ class ScreenCheckFindsFaults(unittest.TestCase):
         # an order balloon of the level under a dialog's caption: the caption is the dialog's
         balloon = entry("tooltip", ink=(180, 190, 88, 64), box=(192, 202, 64, 40), detail="background=1")
         beneath = {"layout": lambda layout: layout[:2] + [balloon] + layout[2:]}
+        self.assertEqual(check(self.scratch.name, beneath), [])
+
+    def test_a_floating_word_of_the_screen_beneath_a_balloon_passes(self):
+        # a message of the level under a dialog's tooltip: the dialog covers it
+        beneath = {"layout": lambda layout: layout[:2] + [
+            entry("floating", "Thank you!", ink=(560, 526, 145, 24)),
+            entry("text", "Thank you!", ink=(570, 530, 125, 20))] + layout[2:]}
         self.assertEqual(check(self.scratch.name, beneath), [])
 
     def test_each_fault_is_reported(self):

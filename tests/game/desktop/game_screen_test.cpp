@@ -604,6 +604,40 @@ TEST_F(GameScreenTest, AnItemPointedAtOnTheFloorHasItsTooltipBesideIt) {
     EXPECT_EQ(desktop().interface().item_info_text(), L"");
 }
 
+// A click gives the item's tooltip away: it covers the neighbours the player looks for next, and
+// the message a click may bring. It comes back when the pointer comes onto an item again.
+TEST_F(GameScreenTest, AnItemsTooltipGivesWayToAClick) {
+    std::string texts = "<item-descriptions>";
+    for (const auto& item : runner.game().shop()->items())
+        texts += "<" + item->id() + " text=\"About " + item->id() + ".\"/>";
+    start_with_trade_desk("<tooltip><font id=\"plain\"/></tooltip>", texts + "</item-descriptions>");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    for (const auto& item : core().game().shop()->items())
+        item->set_property(std::make_shared<ItemVisualProperty>(scene_test::solid(24, 24, 0xFFC08040)));
+    const ostra::lark::TextTooltip& tooltip = desktop().item_tooltip();
+    const auto item = *core().game().shop()->items().begin();
+    const IntPoint on{static_cast<int>(item->position().x) + 12, static_cast<int>(item->position().y) + 12};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"pointed at", [&] { manager.MouseMove(on.x, on.y); }, true},
+        {"clicked", [&] { manager.MouseDown(on.x, on.y, 1), manager.MouseUp(on.x, on.y, 1); }, false},
+        {"the pointer still on it", [&] { manager.MouseMove(on.x + 2, on.y + 1); }, false},
+        {"the pointer gone", [&] { manager.MouseMove(20, 20); }, false},
+        {"pointed at again", [&] { manager.MouseMove(on.x, on.y); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        frame();
+        EXPECT_EQ(tooltip.is_visible(), step.shown);
+    }
+}
+
 TEST_F(GameScreenTest, CoffeeAnimationOverTheCustomer) {
     start();
     for (int i = 0; i < 400 && !core().customer_places()[0]; ++i)

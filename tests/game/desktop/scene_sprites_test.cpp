@@ -94,8 +94,8 @@ TEST(SceneSprites, ShopFileFirstThenCommon) {
         failed_file_of([&] { add_scene_sprites_from(kSpritesData + "no-such-graphics.xml", "D/", sink); }),
         kSpritesData + "no-such-graphics.xml");
     ASSERT_EQ(sink.added.size(), 10u);
-    EXPECT_EQ(sink.added[0], "image D/Gui/Sprites/shop-0/hanging-maps layer 8 at 330,40");
-    EXPECT_EQ(sink.added[3], "image D/Gui/Sprites/shop-0/front layer 1 at 0,0");
+    EXPECT_EQ(sink.added[0], "image D/Gui/Sprites/shop-0/hanging-maps layer 18 at 330,40");
+    EXPECT_EQ(sink.added[3], "image D/Gui/Sprites/shop-0/front layer 11 at 0,0");
     EXPECT_EQ(sink.added[4].rfind("animation D/Gui/Sprites/shop-0/candle-flame", 0), 0u);
     EXPECT_EQ(sink.added[5], "image D/Gui/Sprites/common/floor-rug layer 2 at 250,470");
     EXPECT_EQ(sink.added[9].rfind("animation D/Gui/Sprites/common/wall-clock 4x2", 0), 0u);

@@ -114,6 +114,76 @@ TEST_F(MessagesTest, AttachedMessagesCoverTheParentInFrontOfItsOtherChildren) {
     later.detach();
 }
 
+// Messages keep clear of what a player reads on the scene (balloons, a tooltip, badges): each
+// case sends a message from (100, 300) up to (100, 100) past a balloon, updates it until it
+// would have arrived, and says where its text must end up.
+TEST_F(MessagesTest, MessagesKeepClearOfWhatThePlayerReads) {
+    using ostra::varnwick::gui::IntRect;
+    messages_skin();
+    struct Case {
+        const char* what;
+        IntRect balloon;              // shown from the start
+        int balloon_after = -1;       // shown only from this update on (-1: from the start)
+        bool ended;                   // the message has gone before its viewing time ran out
+        int lowest_top, highest_top;  // where its text's top may then be
+    };
+    const Case cases[] = {
+        // The glide stops just below the balloon in its way, and the message stays there.
+        {"a balloon in its way", {0, 150, 200, 200}, -1, false, 200, 240},
+        // Started over the balloon, it starts just above it and rises as far as it was to go.
+        {"a balloon where it starts", {0, 280, 200, 340}, -1, false, 100 - 60, 100 - 20},
+        // A balloon beside its way does not stop it.
+        {"a balloon beside its way", {300, 0, 400, 400}, -1, false, 99, 101},
+        // A balloon that comes over the resting message (the next customer's order): it goes.
+        {"a balloon coming over it", {0, 90, 200, 130}, 150, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovableTextRenderer r(nullptr);
+        bool shown = c.balloon_after < 0;
+        r.set_keep_clear([&] { return shown ? std::vector<IntRect>{c.balloon} : std::vector<IntRect>{}; });
+        r.show_text(L"Thank you!", {100, 300}, {100, 100});
+        bool met = false;
+        for (int i = 0; i < 200 && !r.is_idle(); ++i) {
+            shown = shown || i == c.balloon_after;
+            r.update(0.0f);
+            for (const auto& m : r.messages()) {
+                const IntRect& at = m.drawn;
+                met = met || (shown && at.left < c.balloon.right && c.balloon.left < at.right &&
+                              at.top < c.balloon.bottom && c.balloon.top < at.bottom);
+            }
+        }
+        EXPECT_FALSE(met) << "the message met the balloon";
+        ASSERT_EQ(r.is_idle(), c.ended);
+        if (c.ended)
+            continue;
+        const auto m = r.messages().front();
+        EXPECT_GE(m.drawn.top, c.lowest_top);
+        EXPECT_LE(m.drawn.top, c.highest_top);
+        EXPECT_FLOAT_EQ(m.viewing_time_left, 2.0f) << "it stays its whole viewing time";
+    }
+}
+
+// The same message from the same place twice (goods clicked twice): the second goes above the
+// first, and both rise and stay their viewing time without ever being drawn over each other.
+TEST_F(MessagesTest, MessagesKeepClearOfEachOther) {
+    using ostra::varnwick::gui::IntRect;
+    messages_skin();
+    MovableTextRenderer r(nullptr);
+    r.show_text(L"Not in any order", {200, 400}, {200, 330});
+    r.update(0.0f);
+    r.show_text(L"Not in any order", {200, 400}, {200, 330});
+    for (int i = 0; i < 200; ++i) {
+        r.update(0.0f);
+        const auto m = r.messages();
+        ASSERT_EQ(m.size(), 2u) << "at update " << i;
+        const IntRect &a = m[0].drawn, &b = m[1].drawn;
+        ASSERT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+            << "drawn over each other at update " << i;
+    }
+    EXPECT_LT(r.messages()[1].drawn.bottom, r.messages()[0].drawn.bottom) << "the second above the first";
+}
+
 TEST_F(MessagesTest, AnInertiaThatNeverSettlesIsRefusedNamingTheKey) {
     for (const char* inertia : {"1", "1.5"}) {
         messages_skin(inertia);

@@ -239,20 +239,57 @@ TEST_F(ShopFloorTest, AnItemsTooltipNamesTheNumbersShownForIt) {
     shop = open_shop();
     const ostra::lark::TextTooltip& tooltip = shop->item_tooltip();
 
-    // For sale: the price under its button, and its value.
+    // For sale: the price under its button, and its value. Named there, the value stands nowhere
+    // else: the screen's own value spot, at a place of its own, would show it by no item.
     f.manager.MouseMove(400, 100);
     ASSERT_TRUE(tooltip.is_visible());
     const int price = f.campaign.session->item_descriptor(for_sale).price();
-    EXPECT_EQ(tooltip.text(), L"For sale.\nPrice: " + std::to_wstring(price) + L"\nA customer pays " +
-                                  shop->shown_item_value());
+    const std::wstring named = L"For sale.\nPrice: " + std::to_wstring(price) + L"\nA customer pays ";
+    EXPECT_EQ(tooltip.text().substr(0, named.size()), named);
+    EXPECT_GT(tooltip.text().size(), named.size());
+    EXPECT_TRUE(shop->shown_item_value().empty());
     f.manager.MouseMove(700, 50);
 
     // Owned: nothing to pay for it any more, its value.
-    const ostra::lark::Point p = corner(*shop->item_system()->find(owned));
+    const logic::ItemPtr floor_item = shop->item_system()->find(owned);
+    const ostra::lark::Point p = corner(*floor_item);
     drag({p.x + 10, p.y + 10}, {});
     ASSERT_TRUE(tooltip.is_visible());
-    ASSERT_FALSE(shop->shown_item_value().empty());
-    EXPECT_EQ(tooltip.text(), L"Yours.\nA customer pays " + shop->shown_item_value());
+    EXPECT_EQ(tooltip.text(), L"Yours.\nA customer pays " + std::to_wstring(floor_item->sale_price()));
+    EXPECT_TRUE(shop->shown_item_value().empty());
+}
+
+// A floor item's description, shown by a click, gives way as soon as the pointer goes on to
+// another item: it would cover the neighbours the player works on next.
+TEST_F(ShopFloorTest, AClickedItemsDescriptionGivesWayToTheNextItem) {
+    const std::string first = item(0)->id(), second = item(1)->id();
+    f.screens.close_top();
+    f.step();
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>("", "",
+                                                    "<item-descriptions><" + first + " text=\"First.\"/><" +
+                                                        second + " text=\"Second.\"/></item-descriptions>");
+    shop = open_shop();
+    const ostra::lark::TextTooltip& tooltip = shop->item_tooltip();
+    const ostra::lark::Point a = corner(*shop->item_system()->find(first));
+    const ostra::lark::Point b = corner(*shop->item_system()->find(second));
+    drag({a.x + 10, a.y + 10}, {});
+    ASSERT_TRUE(tooltip.is_visible());
+    struct Step {
+        const char* what;
+        ostra::lark::Point to;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"the pointer still on the item clicked", {a.x + 12, a.y + 11}, true},
+        {"the pointer straight onto the next item", {b.x + 10, b.y + 10}, false},
+        {"the pointer back on the item clicked", {a.x + 10, a.y + 10}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        f.manager.MouseMove(step.to.x, step.to.y);
+        EXPECT_EQ(tooltip.is_visible(), step.shown);
+    }
 }
 
 TEST_F(ShopFloorTest, MoreItemsThanTheShopHoldsFailWithTheCapacityText) {
