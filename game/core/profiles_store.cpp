@@ -196,17 +196,6 @@ std::string read_profiles(const std::string& path, std::vector<ProfilePtr>& prof
 
 }  // namespace
 
-void ProfilesStore::load_previous_of_missing_() {
-    const std::string previous = previous_file_path(path_);
-    std::vector<ProfilePtr> from_previous;
-    if (!ostra::file_exists(previous) || check_previous_copy(path_, previous).failed() ||
-        !read_profiles(previous, from_previous).empty() || from_previous.empty())
-        return;  // nothing to bring back: a first start
-    profiles_ = std::move(from_previous);
-    load_problem_ = restored_from_previous("The players' file", path_, counted(profiles_.size(), "player"));
-    log_error.record() << load_problem_ << std::endl;
-}
-
 namespace {
 
 // Logs a check file that is damaged itself: the file it checks is then read as it always was.
@@ -216,6 +205,32 @@ void log_damaged_check(const FileCheck& check) {
 }
 
 }  // namespace
+
+void ProfilesStore::load_previous_of_missing_() {
+    const std::string previous = previous_file_path(path_);
+    if (!ostra::file_exists(previous))
+        return;  // nothing was ever saved here: a first start
+    const FileCheck check = check_previous_copy(path_, previous);
+    log_damaged_check(check);
+    std::vector<ProfilePtr> from_previous;
+    std::string problem = read_profiles(previous, from_previous);
+    if (check.failed())
+        problem = check.reason;
+    if (problem.empty() && from_previous.empty())
+        return;  // the copy holds no one: nothing is lost
+    profiles_ = std::move(from_previous);
+    if (problem.empty()) {
+        load_problem_ =
+            restored_from_previous("The players' file", path_, counted(profiles_.size(), "player"));
+    } else {
+        // A later save moves the file written from these profiles over the copy: what the copy
+        // held is kept aside first, and what of it still reads is used, as for a damaged file.
+        const bool kept = keep_file_aside(previous, ".bad");
+        load_problem_ =
+            lost_with_damaged_previous("The players' file", path_, problem, kept, profiles_.size(), "player");
+    }
+    log_error.record() << load_problem_ << std::endl;
+}
 
 void ProfilesStore::load_() {
     if (!ostra::file_exists(path_)) {

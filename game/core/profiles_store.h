@@ -18,6 +18,8 @@
 // and kept in load_problem(); the next save then leaves the previous copy as it is. A missing file beside a
 // previous copy that reads whole (the file lost after its last save) loads that copy, says so in
 // load_problem(), and the next save writes the file again from what was loaded, the previous copy untouched.
+// A missing file whose previous copy is damaged too has that copy kept as "profiles.prev.dat.bad" before
+// a save replaces it; the profiles it still reads are loaded, and load_problem() says so.
 //
 // A save that cannot reach the disk (a full disk, a folder that cannot be made) goes to the
 // save-failure handler (safe_save.h) when one is set, and the game goes on; without one it is
@@ -72,7 +74,7 @@ public:
 
     const std::string& path() const noexcept { return path_; }
     // What the load found damaged or missing and what it used instead, naming the files; empty
-    // when the file read whole, or was missing with no previous copy that reads whole.
+    // when the file read whole, or was missing with no previous copy or one that holds no one.
     const std::string& load_problem() const noexcept { return load_problem_; }
 
     // The bytes of the file for the profiles (the archive header included).
@@ -83,7 +85,8 @@ private:
     enum class Written { yes, folder_refused, failed };
 
     void load_();
-    // Restores the profiles of the previous copy when the file is missing and the copy reads whole.
+    // Restores the profiles of the previous copy when the file is missing; a damaged copy is kept
+    // aside and what of it still reads is restored.
     void load_previous_of_missing_();
     // Saves the bytes; the failure's reason when they could not be saved (logged).
     Written write_(const std::string& bytes, SaveFailure& failure);

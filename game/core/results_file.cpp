@@ -47,18 +47,30 @@ std::string read_rows(const std::string& path, std::vector<BestResult>& rows) {
     return {};
 }
 
-// The rows of the previous copy when the file is missing and the copy reads whole, said in the
-// load's problem; nothing otherwise (a first start). The next save writes the file from these rows,
-// and the previous copy, which a save moves aside only an existing file to, stays as it is.
+// The rows of the previous copy when the file is missing, said in the load's problem: all of them
+// when the copy reads whole; what still reads of a damaged one, which is kept aside first as
+// "<copy>.bad". No copy, or a whole one without rows, is a first start: nothing used, nothing said.
+// The next save writes the file from these rows, and the one after moves that file over the copy.
 void load_previous_of_missing(const std::string& path, BestResultsLoad& load) {
     const std::string previous = previous_file_path(path);
-    std::vector<BestResult> from_previous;
-    if (!ostra::file_exists(previous) || check_previous_copy(path, previous).failed() ||
-        !read_rows(previous, from_previous).empty() || from_previous.empty())
+    if (!ostra::file_exists(previous))
         return;
-    load.rows = std::move(from_previous);
-    load.problem =
-        restored_from_previous("The best results' file", path, counted(load.rows.size(), "result"));
+    const FileCheck check = check_previous_copy(path, previous);
+    if (!check.check_damaged.empty())
+        results_log_error.record() << check.check_damaged << std::endl;
+    std::string problem = read_rows(previous, load.rows);
+    if (check.failed())
+        problem = check.reason;
+    if (problem.empty() && load.rows.empty())
+        return;
+    if (problem.empty()) {
+        load.problem =
+            restored_from_previous("The best results' file", path, counted(load.rows.size(), "result"));
+    } else {
+        const bool kept = keep_file_aside(previous, ".bad");
+        load.problem = lost_with_damaged_previous("The best results' file", path, problem, kept,
+                                                  load.rows.size(), "result");
+    }
     results_log_error.record() << load.problem << std::endl;
 }
 

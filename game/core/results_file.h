@@ -16,7 +16,7 @@ namespace ostra::varnwick::core {
 struct BestResultsLoad {
     std::vector<BestResult> rows;
     // What was damaged or missing and what was used instead, naming the files; empty when the
-    // file read whole, or was missing with no previous copy that reads whole.
+    // file read whole, or was missing with no previous copy or one without rows.
     std::string problem;
     // False after damage: the next save must leave the previous copy as it is.
     bool keep_previous_on_save = true;
@@ -28,7 +28,8 @@ struct BestResultsLoad {
 // ("results.prev.bin") is used when it reads whole and agrees with its check value; when neither
 // does, the larger set of rows read before the damage is used (a row
 // cut short is dropped). A missing file beside a previous copy that reads whole gives that copy's
-// rows, said in the problem.
+// rows, said in the problem; beside a damaged copy, the copy is kept as "results.prev.bin.bad" and
+// the rows it still reads are given, said in the problem.
 BestResultsLoad load_best_results_checked(const std::string& path);
 std::vector<BestResult> load_best_results(const std::string& path);
 std::string best_results_bytes(const std::vector<BestResult>& rows);

@@ -196,6 +196,18 @@ std::string restored_from_previous(const std::string& file, const std::string& p
            previous_file_path(path) + ", is used (" + kept + ").";
 }
 
+std::string lost_with_damaged_previous(const std::string& file, const std::string& path,
+                                       const std::string& damage, bool kept, std::size_t count,
+                                       const std::string& word) {
+    const std::string previous = previous_file_path(path);
+    return file + " " + path + " is missing, and the copy kept before its last save, " + previous +
+           ", is damaged (" + damage +
+           "): " + (kept ? "it is kept as " + previous + ".bad" : std::string("it could not be kept aside")) +
+           ", and " +
+           (count > 0 ? "what it still reads is used (" + counted(count, word) + ")."
+                      : "the game starts without " + word + "s.");
+}
+
 std::string counted(std::size_t count, const std::string& word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }

@@ -69,6 +69,13 @@ std::string previous_file_path(const std::string& path);
 // The words that tell the player of a missing file whose previous copy is used instead: `file`
 // names it ("The players' file"), `kept` says what the copy holds ("3 players").
 std::string restored_from_previous(const std::string& file, const std::string& path, const std::string& kept);
+// The words that tell the player of a missing file whose previous copy is damaged too: `damage`
+// says how ("it is a folder, not a file"), `kept` whether the copy is kept aside as "<copy>.bad",
+// and `count` and `word` what is still read from it and used ("2 players"), or, with none, that the
+// game starts without any.
+std::string lost_with_damaged_previous(const std::string& file, const std::string& path,
+                                       const std::string& damage, bool kept, std::size_t count,
+                                       const std::string& word);
 // "1 player", "3 players": the count and the word, with an "s" after any count but 1.
 std::string counted(std::size_t count, const std::string& word);
 

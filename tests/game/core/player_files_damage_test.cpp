@@ -11,6 +11,7 @@
 #include <set>
 
 #include "game/core/campaign_player.h"
+#include "game/core/file_check.h"
 #include "game/core/profiles_store.h"
 #include "game/core/results_file.h"
 #include "game/core/safe_save.h"
@@ -231,20 +232,29 @@ TEST(DamagedPlayerFiles, SessionReportsTheDamageOfEachFile) {
     EXPECT_NE(session.load_problems()[1].find(results_path), std::string::npos);
 }
 
-// A player's file lost after its last save (the main file gone, its previous copy whole): the
-// load brings back what the copy holds and says so, naming both files; the saves that follow write
-// the main file from it and never put less in the previous copy. A previous copy that is damaged
-// or missing too leaves a first start, as before: nothing brought back, nothing said.
+// A player's file lost after its last save (the main file gone): its previous copy says what is
+// used. A whole copy is brought back and said, naming both files; the saves that follow write the
+// main file from it and never put less in the previous copy. A damaged copy (one that does not read
+// whole, or whose bytes are not those its check file lists) is kept aside as it was before the saves
+// replace it, what it still reads is used, and the player is told, naming it and where it is kept.
+// No copy at all is a first start: nothing brought back, nothing said.
 TEST(MissingPlayerFiles, ThePreviousCopyIsUsedAndKept) {
     struct Kind {
         const char* name;
-        std::string bytes;  // the previous copy: three players, or three rows
+        const char* file;            // how the player's words name it
+        const char* word;            // one of what it holds
+        std::string bytes;           // the previous copy: three players, or three rows
+        std::string none;            // a whole file that holds none
+        std::size_t still_reads_at;  // a byte whose change still reads (a letter of a name, a sum)
         std::function<unsigned(const std::string&)> readable;  // what a file holds read alone
         // Loads, adds one, saves twice; answers what was loaded and the load's words.
         std::function<unsigned(const std::string&, std::string&)> run;
     };
+    const std::string players = ProfilesStore::file_bytes(profiles(3));
+    const std::string results = core::best_results_bytes(rows(3));
     const Kind kinds[] = {
-        {"profiles.dat", ProfilesStore::file_bytes(profiles(3)), readable_profiles,
+        {"profiles.dat", "The players' file", "player", players, ProfilesStore::file_bytes({}),
+         players.find("Cid") + 1, readable_profiles,
          [](const std::string& path, std::string& said) {
              ProfilesStore store(path);
              said = store.load_problem();
@@ -255,7 +265,8 @@ TEST(MissingPlayerFiles, ThePreviousCopyIsUsedAndKept) {
              store.skip_save_at_end();
              return loaded;
          }},
-        {"results.bin", core::best_results_bytes(rows(3)), readable_rows,
+        {"results.bin", "The best results' file", "result", results, core::best_results_bytes({}),
+         results.size() - 1, readable_rows,
          [](const std::string& path, std::string& said) {
              core::BestResultsLoad load = core::load_best_results_checked(path);
              said = load.problem;
@@ -266,29 +277,126 @@ TEST(MissingPlayerFiles, ThePreviousCopyIsUsedAndKept) {
              return loaded;
          }},
     };
+    enum class Told { nothing, brought_back, kept_aside, not_kept_aside };
+    // Lays out the previous copy of the kind's file at `path`; answers the copy's bytes.
+    using Place = std::function<std::string(const Kind&, const std::string& path, const std::string& copy)>;
+    const struct {
+        const char* what;
+        Place place;
+        unsigned loaded;
+        Told told;
+        const char* reason;  // the damage as told, "CHECK" for the check file's path; null: any
+    } cases[] = {
+        {"no copy", [](const Kind&, const std::string&, const std::string&) { return std::string(); }, 0,
+         Told::nothing, nullptr},
+        {"the copy whole",
+         [](const Kind& kind, const std::string&, const std::string& copy) {
+             write_file(copy, kind.bytes);
+             return kind.bytes;
+         },
+         3, Told::brought_back, nullptr},
+        {"the copy whole, holding none",
+         [](const Kind& kind, const std::string&, const std::string& copy) {
+             write_file(copy, kind.none);
+             return kind.none;
+         },
+         0, Told::nothing, nullptr},
+        {"the copy cut short",
+         [](const Kind& kind, const std::string&, const std::string& copy) {
+             write_file(copy, kind.bytes.substr(0, kind.bytes.size() - 3));
+             return kind.bytes.substr(0, kind.bytes.size() - 3);
+         },
+         2, Told::kept_aside, nullptr},
+        {"the copy cut inside its header",
+         [](const Kind& kind, const std::string&, const std::string& copy) {
+             write_file(copy, kind.bytes.substr(0, 10));
+             return kind.bytes.substr(0, 10);
+         },
+         0, Told::kept_aside, nullptr},
+        {"the copy empty",
+         [](const Kind&, const std::string&, const std::string& copy) {
+             write_file(copy, "");
+             return std::string();
+         },
+         0, Told::kept_aside, nullptr},
+        {"a byte of the copy changed, caught by the check file",
+         [](const Kind& kind, const std::string& path, const std::string& copy) {
+             core::CheckRecord record;
+             record.previous.push_back(core::check_value_of(kind.bytes));
+             write_file(core::check_file_path(path), core::check_file_text(record));
+             std::string bytes = kind.bytes;
+             bytes[kind.still_reads_at] = static_cast<char>(bytes[kind.still_reads_at] ^ 0x04);
+             write_file(copy, bytes);
+             return bytes;
+         },
+         3, Told::kept_aside, "its bytes are not those its last save wrote, by its check file CHECK"},
+        {"the copy is a folder",
+         [](const Kind&, const std::string&, const std::string& copy) {
+             std::filesystem::create_directories(copy + "/inside");
+             return std::string();
+         },
+         0, Told::not_kept_aside, "it is a folder, not a file"},
+    };
     for (const Kind& kind : kinds) {
-        for (Previous previous : kPrevious) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + previous_name(previous));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.what);
             TempFolder folder;
             const std::string path = folder / (std::string("saves/") + kind.name);
-            const std::string previous_path = core::previous_file_path(path);
+            const std::string copy = core::previous_file_path(path);
             std::filesystem::create_directories(folder / "saves");
-            if (previous == Previous::good)
-                write_file(previous_path, kind.bytes);
-            if (previous == Previous::damaged)
-                write_file(previous_path, kind.bytes.substr(0, kind.bytes.size() - 3));
+            const std::string copy_bytes = c.place(kind, path, copy);
             std::string said;
             const unsigned loaded = kind.run(path, said);
-            if (previous != Previous::good) {
-                EXPECT_EQ(loaded, 0u) << "a first start";
-                EXPECT_EQ(said, "");
-                continue;
+            EXPECT_EQ(loaded, c.loaded);
+            EXPECT_EQ(kind.readable(path), c.loaded + 1) << "the main file holds what was loaded and added";
+            switch (c.told) {
+                case Told::nothing:
+                    EXPECT_EQ(said, "") << "a first start";
+                    break;
+                case Told::brought_back:
+                    EXPECT_EQ(said, std::string(kind.file) + " " + path +
+                                        " is missing: the copy kept before its last save, " + copy +
+                                        ", is used (3 " + kind.word + "s).");
+                    EXPECT_EQ(kind.readable(copy), 4u) << "the previous copy is the last save's";
+                    break;
+                case Told::kept_aside:
+                case Told::not_kept_aside: {
+                    const std::string head = std::string(kind.file) + " " + path +
+                                             " is missing, and the copy kept before its last save, " + copy +
+                                             ", is damaged (";
+                    const std::string tail =
+                        std::string("): ") +
+                        (c.told == Told::kept_aside ? "it is kept as " + copy + ".bad"
+                                                    : std::string("it could not be kept aside")) +
+                        ", and " +
+                        (c.loaded
+                             ? "what it still reads is used (" + core::counted(c.loaded, kind.word) + ")."
+                             : "the game starts without " + std::string(kind.word) + "s.");
+                    EXPECT_EQ(said.rfind(head, 0), 0u) << said;
+                    EXPECT_TRUE(said.size() > head.size() + tail.size() &&
+                                said.compare(said.size() - tail.size(), tail.size(), tail) == 0)
+                        << said;
+                    if (c.reason) {
+                        std::string reason = c.reason;
+                        if (reason.find("CHECK") != std::string::npos)
+                            reason.replace(reason.find("CHECK"), 5, core::check_file_path(path));
+                        EXPECT_EQ(said, head + reason + tail);
+                    }
+                    if (c.told == Told::kept_aside)
+                        EXPECT_TRUE(std::filesystem::is_regular_file(copy + ".bad") &&
+                                    read_file(copy + ".bad") == copy_bytes)
+                            << "the damaged copy is kept as it was";
+                    else
+                        EXPECT_TRUE(std::filesystem::is_directory(copy + "/inside")) << "left where it is";
+                    break;
+                }
             }
-            EXPECT_EQ(loaded, 3u);
-            EXPECT_NE(said.find(path + " is missing"), std::string::npos) << said;
-            EXPECT_NE(said.find(previous_path + ", is used (3 "), std::string::npos) << said;
-            EXPECT_EQ(kind.readable(path), 4u) << "the main file holds what was loaded and added";
-            EXPECT_EQ(kind.readable(previous_path), 4u) << "the previous copy is the last save's";
+            if (c.told != Told::kept_aside)
+                EXPECT_FALSE(std::filesystem::exists(copy + ".bad"));
+            // The next run finds the files whole.
+            std::string next;
+            kind.run(path, next);
+            EXPECT_EQ(next, "");
         }
     }
 }

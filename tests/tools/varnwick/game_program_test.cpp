@@ -21,6 +21,7 @@
 
 #include "base/foundation/log.h"
 #include "game/core/campaign_player.h"
+#include "game/core/file_check.h"
 #include "game/core/profiles_store.h"
 #include "game/core/results_file.h"
 #include "tests/game/app/game_fixture.h"
@@ -997,51 +998,93 @@ TEST(GameProgram, ASecondCopyWithoutAWindowSaysSoAndFails) {
     EXPECT_EQ(wait_exit_within(first, 120), 0) << test_support::read_file(game.folder() / "first.txt");
 }
 
-// A player's file lost after its last save (the players' file and the best results gone, their
-// copies before the last save whole): the game brings back the three players and the results, tells
-// the player once at its start, naming each file and the copy used, and its end writes the files
-// again from them, the copies as they were.
+// A player's file lost after its last save (the players' file and the best results gone): the game
+// tells the player once at its start, naming each file and its copy before the last save. Copies
+// that are whole bring back the three players and the results; copies that are damaged (one cut
+// short, one changed, caught by its check file) are kept as ".bad", and what they still read is
+// used. The end of the run writes the files again from what was used, and the copies are as they
+// were, or kept aside as they were.
 TEST(GameProgram, ALostPlayersFileIsBroughtBackFromItsCopyAndTold) {
-    GameFolder game;
-    const auto folders = private_user_folders(game);
-    const std::string program = install_program(game);
-    const std::string saves = game.folder() / "home/Ostravel42/Varnwick/ostravel42/saves/";
     std::vector<core::ProfilePtr> players;
     for (const char* name : {"Ann", "Bob", "Cid"}) {
         players.push_back(std::make_shared<core::Profile>(name));
         players.back()->set_property(std::make_shared<core::CampaignPlayer>());
     }
-    const std::string profiles_copy =
-        game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat",
-                            core::ProfilesStore::file_bytes(players));
-    const std::string results_copy = game.folder().write(
-        "home/Ostravel42/Varnwick/ostravel42/saves/results.prev.bin",
-        core::best_results_bytes({core::BestResult(u"Ann", 12, 3400), core::BestResult(u"Bob", 15, 2100)}));
-    const std::string copies = test_support::read_file(profiles_copy) + test_support::read_file(results_copy);
-    const std::string script = game.folder().write("run.txt", "steps 60\ntop\n");
-    const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the script ends while the game runs";
-    const std::string out = test_support::read_file(game.folder() / "out.txt");
-    EXPECT_EQ(occurrences(out, "The players' file " + saves +
-                                   "profiles.dat is missing: the copy kept before its "
-                                   "last save, " +
-                                   profiles_copy + ", is used (3 players)."),
-              1u)
-        << out;
-    EXPECT_EQ(occurrences(out, "The best results' file " + saves +
-                                   "results.bin is missing: the copy kept before "
-                                   "its last save, " +
-                                   results_copy + ", is used (2 results)."),
-              1u)
-        << out;
-    EXPECT_EQ(out.find("top NewPlayerScreen"), std::string::npos) << "not a first start: " << out;
-    core::ProfilesStore kept(saves + "profiles.dat");
-    kept.skip_save_at_end();
-    EXPECT_EQ(kept.count(), 3u);
-    EXPECT_TRUE(kept.load_problem().empty()) << kept.load_problem();
-    EXPECT_EQ(core::load_best_results(saves + "results.bin").size(), 2u);
-    EXPECT_EQ(test_support::read_file(profiles_copy) + test_support::read_file(results_copy), copies);
+    const std::string players_bytes = core::ProfilesStore::file_bytes(players);
+    const std::string results_bytes =
+        core::best_results_bytes({core::BestResult(u"Ann", 12, 3400), core::BestResult(u"Bob", 15, 2100)});
+    std::string changed_results = results_bytes;
+    changed_results.back() = static_cast<char>(changed_results.back() ^ 0x04);  // a sum, which still reads
+    core::CheckRecord results_check;
+    results_check.previous.push_back(core::check_value_of(results_bytes));
+    const struct {
+        const char* what;
+        std::string players_copy, results_copy;
+        std::string results_check;  // the check file beside the lost results, or none
+        // What the player is told of each, after "<file> <path> is missing", the copy's path in place
+        // of "COPY" and the saves folder in place of "SAVES".
+        const char *players_told, *results_told;
+        unsigned players, results;  // what the run uses
+    } cases[] = {
+        {"the copies whole", players_bytes, results_bytes, "",
+         ": the copy kept before its last save, COPY, is used (3 players).",
+         ": the copy kept before its last save, COPY, is used (2 results).", 3, 2},
+        {"the copies damaged", players_bytes.substr(0, players_bytes.size() - 3), changed_results,
+         core::check_file_text(results_check),
+         ", and the copy kept before its last save, COPY, is damaged (profile record 2 is damaged): it is "
+         "kept as COPY.bad, and what it still reads is used (2 players).",
+         ", and the copy kept before its last save, COPY, is damaged (its bytes are not those its last save "
+         "wrote, by its check file SAVESresults.bin.check): it is kept as COPY.bad, and what it still "
+         "reads is used (2 results).",
+         2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        const auto folders = private_user_folders(game);
+        const std::string program = install_program(game);
+        const std::string saves = game.folder() / "home/Ostravel42/Varnwick/ostravel42/saves/";
+        const std::string profiles_copy = game.folder().write(
+            "home/Ostravel42/Varnwick/ostravel42/saves/profiles.prev.dat", c.players_copy);
+        const std::string results_copy =
+            game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/results.prev.bin", c.results_copy);
+        if (!c.results_check.empty())
+            game.folder().write("home/Ostravel42/Varnwick/ostravel42/saves/results.bin.check",
+                                c.results_check);
+        const bool damaged = !c.results_check.empty();
+        const std::string script = game.folder().write("run.txt", "steps 60\ntop\n");
+        const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the script ends while the game runs";
+        const std::string out = test_support::read_file(game.folder() / "out.txt");
+        auto told = [&](const std::string& head, std::string words, const std::string& copy) {
+            for (std::string::size_type at; (at = words.find("COPY")) != std::string::npos;)
+                words.replace(at, 4, copy);
+            if (const std::string::size_type at = words.find("SAVES"); at != std::string::npos)
+                words.replace(at, 5, saves);
+            return head + words;
+        };
+        EXPECT_EQ(occurrences(out, told("The players' file " + saves + "profiles.dat is missing",
+                                        c.players_told, profiles_copy)),
+                  1u)
+            << out;
+        EXPECT_EQ(occurrences(out, told("The best results' file " + saves + "results.bin is missing",
+                                        c.results_told, results_copy)),
+                  1u)
+            << out;
+        EXPECT_EQ(out.find("top NewPlayerScreen"), std::string::npos) << "not a first start: " << out;
+        core::ProfilesStore kept(saves + "profiles.dat");
+        kept.skip_save_at_end();
+        EXPECT_EQ(kept.count(), c.players);
+        EXPECT_TRUE(kept.load_problem().empty()) << kept.load_problem();
+        EXPECT_EQ(core::load_best_results(saves + "results.bin").size(), c.results);
+        for (const auto& [copy, bytes] :
+             {std::pair(profiles_copy, c.players_copy), {results_copy, c.results_copy}}) {
+            EXPECT_TRUE(test_support::read_file(damaged ? copy + ".bad" : copy) == bytes)
+                << copy << (damaged ? ".bad" : "") << " is not the copy as it was";
+            EXPECT_EQ(std::filesystem::exists(copy + ".bad"), damaged) << copy;
+        }
+    }
 }
 
 // A disk that takes no more (a tmpfs filled up, mounted over the data home in a mount namespace of
