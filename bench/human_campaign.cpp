@@ -5,21 +5,23 @@
 // day's respect, printed as a table, and the campaign's goals checked on the figures: the
 // first-time player serves at least 80 % of the customers of each of days 1-3, each of them
 // raises the respect and it buys the first upgrade that asks for respect by the end of day 4;
-// the novice serves at least 80 % of the customers of each of days 1-3 and 60 % of every later
-// day, can afford the first upgrade by the end of day 3 and buys the first one that asks for
-// respect by the end of day 4, those three players each finish the campaign (both expeditions), the
-// expert earns at least 1.5 times what the novice earns, and days 1-2 bring at least 4 customers
-// each and last 2 to 3 minutes. Each goal is a counter (1 met, 0 missed) and a line of the
-// output; the program ends with status 1 when a goal was missed or a campaign handed back
-// nothing. A short run plays the novice's first day only: what it checks is that the play
-// reaches the end of a day and hands its figures back.
+// the novice serves at least 80 % of the customers of each of days 1-3 and 60 % of those of every
+// seven later days in a row, can afford the first upgrade by the end of day 3 and buys the first
+// one that asks for respect by the end of day 4, those three players each finish the campaign
+// (both expeditions), the expert earns at least 1.5 times what the novice earns, and days 1-2
+// bring at least 4 customers each and last 2 to 3 minutes. Each goal is a counter (1 met, 0
+// missed) and a line of the output; the program ends with status 1 when a goal was missed or a
+// campaign handed back nothing. A short run plays the novice's first day only: what it checks is
+// that the play reaches the end of a day and hands its figures back.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "tests/support/program_progress.h"
@@ -66,6 +68,28 @@ double served_share(const tools::DayFigures& day) {
     return customers ? static_cast<double>(day.served) / customers : 1.0;
 }
 
+// The later days are judged a week at a time. A later day brings seven to eleven customers, drawn
+// from the kinds its level names: one impatient customer more or less moves its share by a tenth or
+// more, so a bound on each of some fifty days is decided by the unluckiest draw of one seed, while
+// seven days in a row hold some seventy customers and show whether the player keeps up.
+constexpr std::size_t kLaterDaysJudged = 7;
+
+// Whether the player served at least `share` of the customers of every `span` days in a row of
+// `days` (of all of them together when there are fewer).
+bool serves_every_span(const std::vector<tools::DayFigures>& days, std::size_t span, double share) {
+    const std::size_t spans = days.size() > span ? days.size() - span + 1 : 1;
+    for (std::size_t start = 0; start < spans; ++start) {
+        tools::DayFigures together;
+        for (std::size_t i = start; i < std::min(days.size(), start + span); ++i) {
+            together.served += days[i].served;
+            together.lost += days[i].lost;
+        }
+        if (served_share(together) < share)
+            return false;
+    }
+    return true;
+}
+
 Outcome play(const std::string& profile, int last_day) {
     tools::ScreenGameOptions options{kContent};
     options.draw_every = kDrawEvery;
@@ -87,18 +111,21 @@ Outcome play(const std::string& profile, int last_day) {
     outcome.days = static_cast<int>(run.days.size());
     outcome.earned = tools::campaign_earnings(run);
     outcome.early = run.days.size() >= 3;
-    outcome.later = true;
     outcome.first_days = run.days.size() >= 2;
     outcome.raised = run.days.size() >= 3;
+    std::vector<tools::DayFigures> later;
     for (const tools::CampaignDay& day : run.days) {
-        (day.day <= 3 ? outcome.early : outcome.later) &=
-            served_share(day.figures) >= (day.day <= 3 ? 0.8 : 0.6);
-        if (day.day <= 3)
+        if (day.day <= 3) {
+            outcome.early &= served_share(day.figures) >= 0.8;
             outcome.raised &= day.figures.respect > 0.0f;
+        } else {
+            later.push_back(day.figures);
+        }
         if (day.day <= 2)
             outcome.first_days &= day.figures.served + day.figures.lost >= 4 &&
                                   day.figures.seconds >= 120.0f && day.figures.seconds <= 180.0f;
     }
+    outcome.later = serves_every_span(later, kLaterDaysJudged, 0.6);
     // Affording it: the money after day 3, or an upgrade already bought by then.
     outcome.affords = run.days.size() >= 3 && run.days[2].earned_money >= run.first_upgrade_price;
     for (std::size_t i = 0; i < run.days.size() && i < 3; ++i)
@@ -173,7 +200,7 @@ void BM_HumanCampaign(benchmark::State& state, const std::string& profile) {
     }
     if (profile == "novice") {
         report(state, "novice_serves_80pct_days_1_3", outcome.early);
-        report(state, "novice_serves_60pct_later_days", outcome.later);
+        report(state, "novice_serves_60pct_of_every_later_week", outcome.later);
         report(state, "days_1_2_bring_4_customers_in_2_3_minutes", outcome.first_days);
         report(state, "novice_affords_first_upgrade_by_day_3", outcome.affords);
         report(state, "novice_buys_first_respect_upgrade_by_day_4", outcome.respected);

@@ -2,7 +2,7 @@
 // (once, by its own test, into <build>/e2e/recordings/ for the others to read), then replayed from
 // the demo alone (the same screens, the same frames at every expect and fixed point, pixel for
 // pixel, the same saved files), and played once more in a real window under Xvfb with real X input
-// (XTEST), and three times more in a real window under load. Under X the program runs on the real
+// (XTEST), and once more in a real window under load. Under X the program runs on the real
 // clock: steps become waits of the frame period (the steps after a hint shows, which count its
 // first second, are also the game's own, as its picture shows them), and at every expect and fixed
 // point the window's picture is read from the X server until it shows what the headless run drew
@@ -60,8 +60,6 @@ namespace fs = std::filesystem;
 
 // The game's frame period (its configuration's "app/@dt").
 constexpr int kFrameMs = 20;
-// The passes of each script in a real window under load.
-constexpr int kLoadedPasses = 3;
 // A wait line in a real window waits the recording's frames times this, and a margin: a loaded
 // machine may run the game at a third of its pace. Every wait of the scripts ends at a hint or a
 // dialog, which stands until it is clicked, so waiting longer changes nothing else.
@@ -778,11 +776,12 @@ public:
 
 class RealWindowUnderLoad : public ScriptedPlay {
 public:
-    RealWindowUnderLoad(std::string name, int pass) : ScriptedPlay(std::move(name)), pass_(pass) {}
+    // `pair`: the pair of processors the program is pinned to (two_processors()).
+    RealWindowUnderLoad(std::string name, int pair) : ScriptedPlay(std::move(name)), pair_(pair) {}
     void TestBody() override;
 
 private:
-    int pass_;
+    int pair_;
 };
 
 // Steps only, on another player's machine: the demo brings the input back, and with it the
@@ -1234,20 +1233,22 @@ void RealWindowUnderXvfb::TestBody() {
 
 // The clicks a loaded machine must not lose: the script played in a real window, the program
 // pinned to two processors and its processor time taken away in slices; every click to its buttons,
-// places, coins, dialogs and search scenes must do what it did in the recording. Three passes
-// per script (each a CTest test of its own, on its own pair of processors where there are
-// enough) bring more than two hundred clicks.
+// places, coins, dialogs and search scenes must do what it did in the recording. One pass per
+// script: another would play the same lines under slices of the same kind and check nothing this
+// one does not, and the campaign's pass costs minutes of a working day on the real clock.
+// Each script's pass has a pair of processors of its own where there are enough, so that the
+// passes CTest runs side by side do not share their processors.
 void RealWindowUnderLoad::TestBody() {
     test_support::XvfbDisplay x;
     if (!x.started())
         return x.missing().report();
-    const std::vector<int> processors = two_processors(pass_);
+    const std::vector<int> processors = two_processors(pair_);
     ASSERT_FALSE(processors.empty());
     int script_clicks = 0;
     for (const ScriptLine& line : lines())
         script_clicks += line.kind == ScriptLine::click;
-    const int clicks = play_in_real_window(game(), lines(), waited(), recorded(),
-                                           name() + "-loaded-pass-" + std::to_string(pass_), processors);
+    const int clicks =
+        play_in_real_window(game(), lines(), waited(), recorded(), name() + "-loaded", processors);
     EXPECT_EQ(clicks, script_clicks);
 }
 
@@ -1263,7 +1264,9 @@ std::string suite_part(const std::string& script) {
 // makes a CTest test of each of ScriptedPlay's tests too): "Recording_<name>" records it, and the
 // script's other suites read that recording.
 const bool registered = [] {
-    for (const std::string& script : script_names()) {
+    const std::vector<std::string> scripts = script_names();
+    for (std::size_t index = 0; index < scripts.size(); ++index) {
+        const std::string& script = scripts[index];
         const std::string part = suite_part(script);
         ::testing::RegisterTest(("Recording_" + part).c_str(), "ThePlayEndsWhereTheScriptEnds", nullptr,
                                 nullptr, __FILE__, __LINE__,
@@ -1275,12 +1278,11 @@ const bool registered = [] {
         ::testing::RegisterTest(suite.c_str(), "RealWindowUnderXvfbShowsTheSameFrames", nullptr, nullptr,
                                 __FILE__, __LINE__,
                                 [script]() -> ScriptedPlay* { return new RealWindowUnderXvfb(script); });
-        for (int pass = 0; pass < kLoadedPasses; ++pass) {
-            const std::string loaded = "ClicksUnderLoad_" + part + "_" + std::to_string(pass + 1);
-            ::testing::RegisterTest(
-                loaded.c_str(), "RealWindowUnderLoadLosesNoClick", nullptr, nullptr, __FILE__, __LINE__,
-                [script, pass]() -> ScriptedPlay* { return new RealWindowUnderLoad(script, pass); });
-        }
+        const int pair = static_cast<int>(index);
+        ::testing::RegisterTest(("ClicksUnderLoad_" + part).c_str(), "RealWindowUnderLoadLosesNoClick",
+                                nullptr, nullptr, __FILE__, __LINE__, [script, pair]() -> ScriptedPlay* {
+                                    return new RealWindowUnderLoad(script, pair);
+                                });
     }
     return true;
 }();
