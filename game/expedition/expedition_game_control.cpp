@@ -29,6 +29,7 @@
 #include "framework/gui/spots.h"
 #include "framework/gui/static_controls.h"
 #include "framework/gui/string_button.h"
+#include "framework/screens/screen_system_host.h"
 #include "game/app/game_screen_system.h"
 #include "game/app/game_screens_context.h"
 #include "game/campaign/campaign_actions.h"
@@ -297,7 +298,7 @@ struct ExpeditionGameControl::Impl {
         return p && p->has_item(id) ? p->item(id) : core::ExpeditionItem();
     }
     core::CampaignPlayer& campaign() const { return campaign_of(session); }
-    gui::ScreenSystem* screens() const { return &context.host->game_screens(); }
+    gui::ScreenSystem& screens() const { return context.host->game_screens(); }
 
     ItemPtr find_item(const std::string& id) const {
         for (const ItemPtr& item : items)
@@ -309,9 +310,7 @@ struct ExpeditionGameControl::Impl {
         return kExpeditionsTexts + "/" + descriptor().descriptor_id() + "/party-" +
                std::to_string(party_index) + "/request-" + std::to_string(request);
     }
-    lark::Point mouse_position() const {
-        return screens() ? screens()->get_mouse_position() : lark::Point{0, 0};
-    }
+    lark::Point mouse_position() const { return screens().get_mouse_position(); }
     void cursor_on_top() {
         if (parent && cursor) {
             cursor->detach();
@@ -319,8 +318,7 @@ struct ExpeditionGameControl::Impl {
         }
     }
     void show_balloon_at(const std::string& name, lark::Point at, std::function<bool()> cause = {}) {
-        if (screens())
-            screens()->show_system_balloon_at(name, at);
+        screens().show_system_balloon_at(name, at);
         if (cause)
             balloon_causes[name] = std::move(cause);
         cursor_on_top();
@@ -329,13 +327,13 @@ struct ExpeditionGameControl::Impl {
     // by themselves (closed by the player, or with the screen).
     void close_balloons_without_cause() {
         for (auto it = balloon_causes.begin(); it != balloon_causes.end();) {
-            const bool shown = screens() && screens()->system_balloon(it->first) != nullptr;
+            const bool shown = screens().system_balloon(it->first) != nullptr;
             if (shown && it->second()) {
                 ++it;
                 continue;
             }
             if (shown)
-                screens()->close_system_balloon(it->first);
+                screens().close_system_balloon(it->first);
             it = balloon_causes.erase(it);
         }
     }
@@ -613,8 +611,8 @@ struct ExpeditionGameControl::Impl {
     void close_help_balloon(const std::string& next) {
         if (help_shown.empty() || help_shown == next)
             return;
-        if (screens() && screens()->system_balloon(help_shown))
-            screens()->close_system_balloon(help_shown);
+        if (screens().system_balloon(help_shown))
+            screens().close_system_balloon(help_shown);
         balloon_causes.erase(help_shown);
         help_shown.clear();
     }
@@ -730,7 +728,7 @@ struct ExpeditionGameControl::Impl {
 
     lark::Size screen_size() const {
         const lark::Size size = owner.get_dimensions();
-        return size.width > 0 && size.height > 0 ? size : lark::Size{800, 600};
+        return size.width > 0 && size.height > 0 ? size : lark::Size{lark::host_width(), lark::host_height()};
     }
 
     // ---- Toolbar -----------------------------------------------------------------------------
@@ -1055,8 +1053,7 @@ struct ExpeditionGameControl::Impl {
     void use_hint() {
         // The player has just done what the reminder asks: it waits its whole time again.
         reminder = use_hint_time_value.value();
-        if (screens())
-            screens()->clear_system_balloons();
+        screens().clear_system_balloons();
         const core::ExpeditionDescriptor& d = descriptor();
         std::multimap<std::string, core::ExpeditionItemHelpCondition> candidates;
         std::vector<std::string> hinted(d.n_hint_items());
@@ -1088,8 +1085,7 @@ struct ExpeditionGameControl::Impl {
         log_game.record() << "Using condition: " << chosen << std::endl;
         bool hint_used = false;
         if (!chosen.help_id().empty() && find_item(chosen.item_id())) {
-            if (screens())
-                screens()->show_system_balloon(chosen.help_id());
+            screens().show_system_balloon(chosen.help_id());
             cursor_on_top();
             hint_used = true;
         }
@@ -1110,8 +1106,7 @@ struct ExpeditionGameControl::Impl {
 
     // A press that finds nothing to show costs nothing; the balloon tells the player so.
     void say_no_hint() {
-        if (screens())
-            screens()->show_system_balloon(kNoHintBalloon);
+        screens().show_system_balloon(kNoHintBalloon);
         cursor_on_top();
     }
 
@@ -1123,8 +1118,7 @@ struct ExpeditionGameControl::Impl {
         // over: they would stay on, half hidden by the result dialog. So would the answers to the
         // last clicks, a wrong pick's puff and an item's sparkles of leaving, frozen there, as the
         // game is no longer updated.
-        if (screens())
-            screens()->clear_system_balloons();
+        screens().clear_system_balloons();
         particles.clear();
         renderers.clear();
         hint_sparkles.clear();
@@ -1150,8 +1144,7 @@ struct ExpeditionGameControl::Impl {
             reminder -= dt;
             if (reminder <= 0.0f) {
                 reminder = use_hint_time_value.value();
-                if (screens())
-                    screens()->show_system_balloon(kUseHintBalloon);
+                screens().show_system_balloon(kUseHintBalloon);
                 cursor_on_top();
             }
         }
@@ -1201,12 +1194,12 @@ struct ExpeditionGameControl::Impl {
         particles.draw(*g);
         for (const auto& info : infos)
             info->draw(g);
-        if (draw_fps_value.value() && screens()) {
+        if (draw_fps_value.value()) {
             if (auto font = detail::skin_font("goal"))
                 g->SetFont(font);
             g->SetColor(Lark::Color(255, 255, 255, 255));
             std::ostringstream text;
-            text << "Fps: " << screens()->get_app_fps();
+            text << "Fps: " << screens().get_app_fps();
             const std::string narrow = text.str();
             g->DrawString(std::wstring(narrow.begin(), narrow.end()), 20, 20);
         }
@@ -1280,16 +1273,16 @@ void ExpeditionGameControl::show_cursor() {
     Impl& d = *impl_;
     d.cursor->set_visible(true);
     d.cursor_shown = true;
-    if (gui::ScreenSystem* screens = d.screens(); screens && screens->cursor() != kCursorKindNone)
-        screens->override_cursor(false);
+    if (d.screens().cursor() != kCursorKindNone)
+        d.screens().override_cursor(false);
 }
 
 void ExpeditionGameControl::hide_cursor() {
     Impl& d = *impl_;
     d.cursor->set_visible(false);
     d.cursor_shown = false;
-    if (gui::ScreenSystem* screens = d.screens(); screens && screens->cursor() == kCursorKindNone)
-        screens->override_cursor(true);
+    if (d.screens().cursor() == kCursorKindNone)
+        d.screens().override_cursor(true);
 }
 
 void ExpeditionGameControl::stop_sounds() {
