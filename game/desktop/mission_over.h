@@ -16,8 +16,6 @@ class PropertyManager;
 
 namespace ostra::varnwick::gui {
 
-inline constexpr float kRespectStep = 0.2f;
-
 struct DayCounts {
     unsigned left = 0;          // customers who wanted to leave
     unsigned satisfied = 0;     // of them, in the best mood
