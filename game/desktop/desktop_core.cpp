@@ -259,6 +259,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
     // In the assistants' index order, so the choices below do not depend on addresses.
     std::vector<std::pair<AssistantPtr, std::set<CustomerPtr>>> assignments;
     bool mission_complete_pending = false;
+    std::optional<ClosedDay> closed_day;
     unsigned click_count = 0;
     std::array<CustomerPtr, kCustomerPlaces> customer_places;
     std::vector<CustomerPtr> held;
@@ -350,6 +351,7 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         shown_payments.clear();
         shown_orders.clear();
         awaited_orders.clear();
+        closed_day.reset();
         active_assistant.reset();
         active_customer.reset();
 
@@ -652,8 +654,10 @@ struct DesktopCore::Impl_ : LevelSetupHost {
                 counts.dissatisfied = static_cast<unsigned>(std::max(0, mission->dissatisfied_number()));
             }
             const float limit = session_.shop_descriptor(session_.current_shop()).respect_limit();
-            const DayResult result = close_working_day(*c, counts, respect_thresholds(language),
-                                                       settings.levels_in_levelset, limit);
+            const RespectThresholds thresholds = respect_thresholds(language);
+            const DayResult result =
+                close_working_day(*c, counts, thresholds, settings.levels_in_levelset, limit);
+            closed_day = ClosedDay{counts, respect_delta(counts, thresholds), result};
             if (result != DayResult::none) {
                 view.show_message(day_result_message_path(result));
                 view.start_effect(day_result_particles_path(result));
@@ -1225,6 +1229,9 @@ float DesktopCore::seller_parking_countdown() const {
 }
 bool DesktopCore::mission_complete_pending() const {
     return impl_->mission_complete_pending;
+}
+const std::optional<ClosedDay>& DesktopCore::closed_day() const {
+    return impl_->closed_day;
 }
 const logic::Payment* DesktopCore::shown_payment(unsigned slot) const {
     const auto it = impl_->shown_payments.find(slot);
