@@ -1,6 +1,7 @@
 // Integers kept little-endian (low byte first) in a run of bytes at any alignment, as the files the
-// program reads store them: sounds and videos, pictures, particle definitions, packed pictures,
-// patch lists. Pure functions, any thread.
+// program reads store them: sounds and videos, pictures and their colour maps, particle
+// definitions, packed pictures, patch lists, the wide text of pack files, MD5's message blocks.
+// Pure functions, any thread.
 //
 //     const std::uint32_t length = platform::read_le32(chunk + 4);
 #pragma once

@@ -266,8 +266,7 @@ Image* DecodeTga(ByteSource& source) {
                     return Refuse(source, "the TGA colour map is cut short");
                 const unsigned index = colorMapFirst + i;
                 if (index < 256)
-                    palette[index] = static_cast<std::uint32_t>(entry[3]) << 24 | entry[2] << 16 |
-                                     entry[1] << 8 | entry[0];
+                    palette[index] = platform::read_le32(entry);
             }
         }
         pixelsAt += mapBytes;
