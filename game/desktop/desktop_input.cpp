@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/foundation/log.h"
+#include "framework/gui/events.h"
 #include "game/logic/customer.h"
 #include "game/logic/waves.h"
 
@@ -13,8 +14,6 @@ namespace ostra::varnwick::gui {
 
 namespace {
 
-constexpr int kKeyEscape = 27;
-constexpr int kKeySpace = 32;
 constexpr int kKeyLeft = 37;
 constexpr int kKeyUp = 38;
 constexpr int kKeyRight = 39;
@@ -87,11 +86,11 @@ bool DesktopCore::on_key_press(int key) {
                 break;
         }
     }
-    if (key == kKeyEscape && d.on_break) {
+    if (key == lark::kKeyEscape && d.on_break) {
         d.on_break();
         return true;
     }
-    if (key == kKeySpace && d.on_pause)
+    if (key == lark::kKeySpace && d.on_pause)
         d.on_pause();
     return false;
 }
