@@ -18,6 +18,7 @@
 
 #include "base/foundation/log.h"
 #include "base/pak/PakFormat.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 
 namespace packlib {
@@ -180,8 +181,7 @@ std::uint16_t FileGetWideChar(PakFile* file) {
     for (;;) {
         if (file->size - file->position < 2)
             return 0xFFFF;
-        const std::uint16_t stored =
-            static_cast<std::uint16_t>(file->data[file->position] | (file->data[file->position + 1] << 8));
+        const std::uint16_t stored = platform::read_le16(&file->data[file->position]);
         file->position += 2;
         if (stored != kPakSkipWide)
             return stored ^ static_cast<std::uint16_t>(kPakByteKey * 0x0101);

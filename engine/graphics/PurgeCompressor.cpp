@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace Lark::purge {
 
 namespace {
@@ -10,11 +12,6 @@ namespace {
 constexpr uint8_t kFlagCompressed = 0x01;
 constexpr uint8_t kFlagLongHeader = 0x02;
 constexpr uint8_t kFlagsBase = 0x44;  // bit 6 and level 1 in bits 2-3
-
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 uint32_t Read24(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -62,7 +59,7 @@ size_t CompressCore(const uint8_t* input, size_t size, uint8_t* body, size_t cap
                     return 0;
                 flushControl();
             }
-            const uint32_t f = Read32(input + i);
+            const uint32_t f = platform::read_le32(input + i);
             const uint32_t h = Hash(f);
             const uint32_t oldPlusOne = state.mPosition[h];
             const uint32_t g = state.mBytes[h];
@@ -116,7 +113,7 @@ size_t CompressCore(const uint8_t* input, size_t size, uint8_t* body, size_t cap
         if (cw & 1)
             flushControl();
         if (i + 3 < size) {
-            const uint32_t f = Read32(input + i);
+            const uint32_t f = platform::read_le32(input + i);
             const uint32_t h = Hash(f);
             state.mPosition[h] = static_cast<uint32_t>(i) + 1;
             state.mBytes[h] = f;
@@ -171,8 +168,8 @@ bool ReadHeader(const uint8_t* block, size_t blockSize, size_t& totalSize, size_
     const size_t header = longHeader ? 9 : 3;
     if (blockSize < header)
         return false;
-    totalSize = longHeader ? Read32(block + 1) : block[1];
-    inputSize = longHeader ? Read32(block + 5) : block[2];
+    totalSize = longHeader ? platform::read_le32(block + 1) : block[1];
+    inputSize = longHeader ? platform::read_le32(block + 5) : block[2];
     return totalSize >= header && totalSize <= blockSize;
 }
 
@@ -210,7 +207,7 @@ bool Decompress(const uint8_t* block, size_t blockSize, uint8_t* out, size_t cap
         if (cw == 1) {
             if (src + 4 > total)
                 return false;
-            cw = Read32(block + src);
+            cw = platform::read_le32(block + src);
             src += 4;
         }
         if (cw & 1) {

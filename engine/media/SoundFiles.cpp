@@ -4,22 +4,15 @@
 #include <cstring>
 
 #include "engine/media/sound_files_internal.h"
+#include "platform/bytes.h"
 
 namespace Lark::detail {
 
 namespace {
 
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 std::uint64_t le64(const std::uint8_t* p) {
-    return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+    return static_cast<std::uint64_t>(platform::read_le32(p)) |
+           (static_cast<std::uint64_t>(platform::read_le32(p + 4)) << 32);
 }
 
 std::uint32_t be32(const std::uint8_t* p) {
@@ -82,7 +75,7 @@ bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& 
         const std::uint8_t* id = data + pos;
         if (pos + 8 > size)
             return refuse("a chunk is cut short");
-        const std::uint32_t length = le32(data + pos + 4);
+        const std::uint32_t length = platform::read_le32(data + pos + 4);
         pos += 8;
         const std::size_t left = size - pos;
         const std::uint8_t* body = data + pos;
@@ -104,15 +97,15 @@ bool ParseWave(const std::uint8_t* data, std::size_t size, const FileTimeQuery& 
         if (length > left)
             return refuse("a chunk is cut short");
         if (std::memcmp(id, "fmt ", 4) == 0) {
-            if (length < 16 || le16(body) != WAVE_FORMAT_PCM)
+            if (length < 16 || platform::read_le16(body) != WAVE_FORMAT_PCM)
                 return refuse("not PCM samples");
-            channels = le16(body + 2);
-            rate = le32(body + 4);
-            bits = le16(body + 14);
+            channels = platform::read_le16(body + 2);
+            rate = platform::read_le32(body + 4);
+            bits = platform::read_le16(body + 14);
         } else if (std::memcmp(id, "dep ", 4) == 0) {
             if (length < 2)
                 return refuse("a cache chunk is cut short");
-            std::size_t n = le16(body);
+            std::size_t n = platform::read_le16(body);
             if (n > 255)
                 n = 255;
             if (2 + n + 8 > length)

@@ -14,6 +14,7 @@
 #include "engine/graphics/Color.h"
 #include "engine/graphics/Rect.h"
 #include "engine/media/ivf_internal.h"
+#include "platform/bytes.h"
 #include "platform/shared_library.h"
 #include "platform/time.h"
 
@@ -46,15 +47,6 @@ std::atomic<VideoDecodeTimeSink> gDecodeTimeSink{nullptr};
 constexpr float kDefaultFrameDuration = 0.03f;
 // The largest picture side VP8 can code.
 constexpr int kMaxVp8Side = 16383;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 // The fixed-point conversion tables, built once per process.
 struct YuvTables {
@@ -108,12 +100,12 @@ namespace detail {
 IvfHeader ParseIvfHeader(const std::uint8_t (&b)[32]) {
     IvfHeader h;
     h.valid = std::memcmp(b, "DKIF", 4) == 0;
-    h.version = le16(b + 4);
-    h.width = le16(b + 12);
-    h.height = le16(b + 14);
-    h.rate = le32(b + 16);
-    h.scale = le32(b + 20);
-    h.frameCount = le32(b + 24);
+    h.version = platform::read_le16(b + 4);
+    h.width = platform::read_le16(b + 12);
+    h.height = platform::read_le16(b + 14);
+    h.rate = platform::read_le32(b + 16);
+    h.scale = platform::read_le32(b + 20);
+    h.frameCount = platform::read_le32(b + 24);
     return h;
 }
 
@@ -227,8 +219,9 @@ void VP8Stream::ReadHeader() {
         std::uint8_t frame[12];
         while (read < 10 && packlib::pak_fread(frame, 1, sizeof(frame), mFile) == sizeof(frame)) {
             ++read;
-            last = le32(frame + 4);
-            if (packlib::pak_fseek(mFile, static_cast<long>(le32(frame) & 0x7FFFFFFF), SEEK_CUR) != 0)
+            last = platform::read_le32(frame + 4);
+            if (packlib::pak_fseek(mFile, static_cast<long>(platform::read_le32(frame) & 0x7FFFFFFF),
+                                   SEEK_CUR) != 0)
                 break;
         }
         mFrameDuration = detail::IvfMillisecondFrameDuration(last, read);
@@ -255,7 +248,7 @@ void VP8Stream::Open(const std::string& path) {
         int frames = 0;
         std::uint8_t frame[12];
         while (packlib::pak_fread(frame, 1, sizeof(frame), mFile) == sizeof(frame)) {
-            const long size = static_cast<long>(le32(frame));
+            const long size = static_cast<long>(platform::read_le32(frame));
             if (size < 0 || size > mFileSize - packlib::pak_ftell(mFile))
                 break;
             ++frames;
@@ -299,7 +292,7 @@ bool VP8Stream::ReadFrame() {
         return false;
     if (packlib::pak_fread(mFrameHeader, 1, sizeof(mFrameHeader), mFile) != sizeof(mFrameHeader))
         return false;
-    const std::size_t size = le32(mFrameHeader);
+    const std::size_t size = platform::read_le32(mFrameHeader);
     // A frame cannot be larger than what is left of the file; a size that claims more ends the
     // stream instead of growing the block to it.
     const long position = packlib::pak_ftell(mFile);
@@ -315,8 +308,8 @@ bool VP8Stream::ReadFrame() {
     // allocate for it (the image has the declared size); such a frame is skipped like a damaged
     // one. A frame that fails to decode leaves the previous picture.
     if (size >= 10 && (mData[0] & 1) == 0 && mData[3] == 0x9D && mData[4] == 0x01 && mData[5] == 0x2A) {
-        const int codedWidth = le16(&mData[6]) & 0x3FFF;
-        const int codedHeight = le16(&mData[8]) & 0x3FFF;
+        const int codedWidth = platform::read_le16(&mData[6]) & 0x3FFF;
+        const int codedHeight = platform::read_le16(&mData[8]) & 0x3FFF;
         if (codedWidth > mWidth || codedHeight > mHeight)
             return true;
     }

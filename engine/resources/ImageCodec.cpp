@@ -11,6 +11,7 @@
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
 #include "engine/resources/ImageCodec_internal.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 
 namespace ImageCodec {
@@ -218,13 +219,7 @@ NameParts SplitName(const std::string& name) {
     return parts;
 }
 
-namespace {
-
-std::uint16_t Little16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Image* DecodeTga(ByteSource& source) {
     unsigned char header[18];
@@ -233,11 +228,11 @@ Image* DecodeTga(ByteSource& source) {
     const unsigned idLength = header[0];
     const unsigned colorMapType = header[1];
     const unsigned imageType = header[2];
-    const unsigned colorMapFirst = Little16(header + 3);
-    const unsigned colorMapLength = Little16(header + 5);
+    const unsigned colorMapFirst = platform::read_le16(header + 3);
+    const unsigned colorMapLength = platform::read_le16(header + 5);
     const unsigned colorMapEntryBits = header[7];
-    const int width = Little16(header + 12);
-    const int height = Little16(header + 14);
+    const int width = platform::read_le16(header + 12);
+    const int height = platform::read_le16(header + 14);
     const unsigned depth = header[16];
     const unsigned descriptor = header[17];
     const bool runLength = imageType >= 9;
@@ -271,8 +266,7 @@ Image* DecodeTga(ByteSource& source) {
                     return Refuse(source, "the TGA colour map is cut short");
                 const unsigned index = colorMapFirst + i;
                 if (index < 256)
-                    palette[index] = static_cast<std::uint32_t>(entry[3]) << 24 | entry[2] << 16 |
-                                     entry[1] << 8 | entry[0];
+                    palette[index] = platform::read_le32(entry);
             }
         }
         pixelsAt += mapBytes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/resources/ImageCodec_internal.h"
+#include "platform/bytes.h"
 #include "platform/shared_library.h"
 
 namespace ImageCodec {
@@ -32,11 +33,6 @@ const platform::LoadedFunctions<WebpLibrary>& Webp() {
     return loaded;
 }
 
-std::uint32_t Little32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The most pixels the file's data can describe. A lossy (VP8) picture codes the modes of every
 // 16x16 macroblock in its first partition, and a key frame's luma and chroma modes cost at least
 // 0.82 + 0.85 bits between them, so that partition holds fewer than five macroblocks per byte. A
@@ -44,7 +40,7 @@ std::uint32_t Little32(const std::uint8_t* p) {
 std::uint64_t PixelsTheDataCanHold(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 12;  // past "RIFF", the size and "WEBP"
     while (at + 8 <= size) {
-        const std::uint32_t length = Little32(data + at + 4);
+        const std::uint32_t length = platform::read_le32(data + at + 4);
         const std::uint8_t* body = data + at + 8;
         const std::size_t left = size - at - 8;
         if (std::memcmp(data + at, "VP8 ", 4) == 0) {

@@ -6,6 +6,7 @@
 
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
+#include "platform/bytes.h"
 
 namespace ostra::lark {
 
@@ -17,13 +18,8 @@ constexpr int kMaxEmission = 100000;
 // they would overflow the particles' positions and colours within a few steps.
 constexpr float kMaxMagnitude = 1.0e6f;
 
-std::uint32_t read_u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 float read_f32(const std::uint8_t* p) {
-    const std::uint32_t bits = read_u32(p);
+    const std::uint32_t bits = platform::read_le32(p);
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -44,7 +40,7 @@ bool parse_particle_definition(const std::uint8_t* bytes, std::size_t size, Part
         return false;
     ParticleEmitterInfo read;
     read.image = image;
-    const std::int32_t emission = static_cast<std::int32_t>(read_u32(bytes + 4));
+    const std::int32_t emission = static_cast<std::int32_t>(platform::read_le32(bytes + 4));
     read.emission = emission;
     float* floats[] = {&read.lifetime, &read.life_min, &read.life_max, &read.direction, &read.spread};
     for (int i = 0; i < 5; ++i)

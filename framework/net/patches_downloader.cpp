@@ -12,6 +12,7 @@
 #include "base/foundation/log.h"
 #include "base/util/StringHelpers.h"
 #include "framework/net/curl_library.h"
+#include "platform/bytes.h"
 #include "platform/shell.h"
 
 namespace ostra::lark::patches {
@@ -40,7 +41,7 @@ bool get_u32(std::istream& in, std::uint32_t& value) {
     unsigned char bytes[4];
     if (!in.read(reinterpret_cast<char*>(bytes), 4))
         return false;
-    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    value = platform::read_le32(bytes);
     return true;
 }
 

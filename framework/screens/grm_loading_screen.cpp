@@ -47,8 +47,7 @@ bool lark::BasicScreen::push_loading_screen_(const GroupSet& groups) {
 // ---- GrmLoadingScreen ----------------------------------------------------------------------------
 
 GrmLoadingScreen::GrmLoadingScreen() {
-    ScreenSystemHost* host = screen_system_host();
-    control().set_dimensions(Size{host ? host->width() : 800, host ? host->height() : 600});
+    control().set_dimensions(Size{host_width(), host_height()});
 }
 
 GrmLoadingScreen::~GrmLoadingScreen() = default;
@@ -125,8 +124,8 @@ void GrmLoadingScreen::calculate() {
 void GrmLoadingScreen::on_draw(Lark::Graphics& g) {
     ScreenSystemHost* host = screen_system_host();
     const int x0 = host ? host->offset_x() : 0;
-    const int width = host ? host->width() : 800;
-    const int height = host ? host->height() : 600;
+    const int width = host_width();
+    const int height = host_height();
     const Lark::Color saved = g.GetColor();
     g.SetColor(Lark::Color(0xFF000000u));
     g.FillRect(x0, 0, width, height);

@@ -35,8 +35,7 @@ Size logical_screen_size() {
     const auto [width, height] = Skin::screen_size();
     if (width > 0 && height > 0)
         return Size{width, height};
-    ScreenSystemHost* host = screen_system_host();
-    return host ? Size{host->width(), host->height()} : Size{800, 600};
+    return Size{host_width(), host_height()};
 }
 
 // The skin's resources of the screen's skin path: loaded by the language skin when the screen is
@@ -272,9 +271,8 @@ void BasicScreen::after_widget_attach() {
 
 void BasicScreen::layout() {
     Control& root = control();
-    ScreenSystemHost* host = screen_system_host();
-    const int width = host ? host->width() : 800;
-    const int height = host ? host->height() : 600;
+    const int width = host_width();
+    const int height = host_height();
     const Size size = root.get_dimensions();
     if (is_modal())
         root.set_position(

@@ -193,8 +193,7 @@ void ScreenSystem::show_tooltip(const boost::shared_ptr<Tooltip>& tip, int x, in
     manager->RemovePopup();
     manager->SetPopup(tip->widget());
     const Size size = tip->get_dimensions();
-    ScreenSystemHost* host = screen_system_host();
-    const int app_width = host ? host->width() : 800;
+    const int app_width = host_width();
     int left = x - size.width / 2;
     if (left < 0)
         left = 0;

@@ -23,13 +23,6 @@ namespace ostra::lark {
 
 namespace {
 
-int app_width() {
-    return screen_system_host() ? screen_system_host()->width() : 800;
-}
-int app_height() {
-    return screen_system_host() ? screen_system_host()->height() : 600;
-}
-
 resources::GroupResourceManager* logo_group_manager() {
     return screen_system_host() ? screen_system_host()->group_resource_manager() : nullptr;
 }
@@ -68,8 +61,8 @@ ImageLogoFaderObject::~ImageLogoFaderObject() = default;
 void ImageLogoFaderObject::draw(Lark::Graphics& g, float alpha) {
     if (!image_)
         return;
-    const int width = app_width();
-    const int height = app_height();
+    const int width = host_width();
+    const int height = host_height();
     // The drawing area is the whole application area: the host knows no smaller one.
     const int area_width = width;
     const int area_height = height;
@@ -127,8 +120,8 @@ struct LogoFaderScreen::Impl {
 };
 
 LogoFaderScreen::LogoFaderScreen() : impl_(std::make_unique<Impl>()) {
-    const int width = app_width();
-    const int height = app_height();
+    const int width = host_width();
+    const int height = host_height();
     control().set_position(Point{0, 0});
     control().set_dimensions(Size{width, height});
     impl_->fade_image = boost::make_shared<Lark::MemoryImage>();

@@ -250,9 +250,8 @@ void ScreenControl::set_centered(bool centered) {
     impl_->centered = centered;
     if (!centered)
         return;
-    ScreenSystemHost* host = screen_system_host();
-    const int width = host ? host->width() : 800;
-    const int height = host ? host->height() : 600;
+    const int width = host_width();
+    const int height = host_height();
     const Size size = get_dimensions();
     set_position(
         Point{width / 2 - size.width / 2 - host_offset_x(), height / 2 - size.height / 2 - host_offset_y()});

@@ -34,8 +34,7 @@ public:
     Impl(screens::ScreenSystem* system, const std::string& path) : system(system) {
         render.set_animation(get_a3d_animation(path));
         set_position(Point{0, 0});
-        ScreenSystemHost* host = screen_system_host();
-        set_dimensions(Size{host ? host->width() : 800, host ? host->height() : 600});
+        set_dimensions(Size{host_width(), host_height()});
     }
 
     void on_draw(Lark::Graphics* g) override {

@@ -16,4 +16,12 @@ ScreenSystemHost* screen_system_host() noexcept {
     return g_host;
 }
 
+int host_width() {
+    return g_host ? g_host->width() : kDefaultScreenWidth;
+}
+
+int host_height() {
+    return g_host ? g_host->height() : kDefaultScreenHeight;
+}
+
 }  // namespace ostra::lark

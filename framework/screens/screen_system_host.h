@@ -28,6 +28,10 @@ inline constexpr int kCursorArrow = 0;
 inline constexpr int kCursorHand = 1;
 inline constexpr int kCursorOverride = 11;
 
+// The application's logical size when no host says otherwise.
+inline constexpr int kDefaultScreenWidth = 800;
+inline constexpr int kDefaultScreenHeight = 600;
+
 // What the screen system asks of the application; the application installs it. Without one the
 // cursor is kept here, the step time is 0 and the display mode never changes.
 class ScreenSystemHost {
@@ -41,8 +45,8 @@ public:
     // The duration of the last update step in milliseconds.
     virtual std::uint64_t step_time_ms() const = 0;
     // The application's logical width and height and its letterbox offset.
-    virtual int width() const { return 800; }
-    virtual int height() const { return 600; }
+    virtual int width() const { return kDefaultScreenWidth; }
+    virtual int height() const { return kDefaultScreenHeight; }
     virtual int offset_x() const { return 0; }
     virtual int offset_y() const { return 0; }
     // Asks the window for one hover report after the configured hover time.
@@ -58,6 +62,9 @@ public:
 };
 void set_screen_system_host(ScreenSystemHost* host) noexcept;
 ScreenSystemHost* screen_system_host() noexcept;
+// The installed host's logical width and height; 800 x 600 without a host.
+int host_width();
+int host_height();
 
 // The GUI screen system (lark_screen_system.h) as a skin-built screen attached to it uses it.
 class WidgetScreenSystem {

@@ -181,13 +181,11 @@ float ScreenSystem::get_app_fps() const {
 }
 
 int ScreenSystem::get_screen_width() const {
-    lark::ScreenSystemHost* host = lark::screen_system_host();
-    return host ? host->width() : 800;
+    return lark::host_width();
 }
 
 int ScreenSystem::get_screen_height() const {
-    lark::ScreenSystemHost* host = lark::screen_system_host();
-    return host ? host->height() : 600;
+    return lark::host_height();
 }
 
 lark::Point ScreenSystem::get_mouse_position() const {

@@ -19,9 +19,6 @@ constexpr char kPriceLine[] = "root/item-tooltip/price";
 constexpr char kValueLine[] = "root/item-tooltip/value";
 // Pixels between an item and its description.
 constexpr int kItemTooltipGap = 6;
-// The screen without a screen system's host (the screen system's own assumption).
-constexpr int kDefaultScreenWidth = 800;
-constexpr int kDefaultScreenHeight = 600;
 
 // The language's line at the path with its key replaced by the number, on a line of its own;
 // nothing when the language has no such line.
@@ -59,9 +56,7 @@ public:
         if (!alive_.is_alive())
             return;
         // Inside the application's screen, as the screen system keeps every tooltip.
-        const ostra::lark::ScreenSystemHost* host = ostra::lark::screen_system_host();
-        const ostra::lark::Size room = host ? ostra::lark::Size{host->width(), host->height()}
-                                            : ostra::lark::Size{kDefaultScreenWidth, kDefaultScreenHeight};
+        const ostra::lark::Size room{ostra::lark::host_width(), ostra::lark::host_height()};
         position =
             beside(control_->get_absolute_position(), control_->get_dimensions(), get_dimensions(), room);
     }

@@ -25,6 +25,8 @@ public:
     static constexpr std::int32_t kVersion = 1;
     // The respect never exceeds this.
     static constexpr float kMaxRespect = 7.0f;
+    // A working day's end moves the respect by this step: up after a good day, down after a bad one.
+    static constexpr float kRespectStep = 0.2f;
 
     using Ids = std::vector<std::string>;
 

@@ -194,6 +194,14 @@ struct DesktopSettings {
     static DesktopSettings from_configuration();
 };
 
+// A working day as the desktop closed it when the mission was over: the customers who left,
+// counted by mood, the respect change their shares call for, and the result the player was shown.
+struct ClosedDay {
+    DayCounts counts;
+    float respect_delta = 0.0f;
+    DayResult result = DayResult::none;
+};
+
 // The reward of a streak of completed errands: 3, 2 or 1 for the longest of the three lengths
 // the count reaches, 0 for none.
 int click_combination_reward(unsigned count, const unsigned (&lengths)[3]);
@@ -273,6 +281,8 @@ public:
     unsigned click_count() const;
     float seller_parking_countdown() const;
     bool mission_complete_pending() const;
+    // The day the mission's end closed in the campaign; none before that in this level.
+    const std::optional<ClosedDay>& closed_day() const;
     // The payment shown at the slot, when one waits to be collected.
     const logic::Payment* shown_payment(unsigned slot) const;
     // Whether the slot's order was opened.

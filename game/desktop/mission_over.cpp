@@ -10,6 +10,7 @@ namespace ostra::varnwick::gui {
 namespace {
 
 constexpr char kLevelsKey[] = "game/@levels_in_levelset";
+constexpr float kRespectStep = core::CampaignPlayer::kRespectStep;
 
 }  // namespace
 

@@ -16,8 +16,6 @@ class PropertyManager;
 
 namespace ostra::varnwick::gui {
 
-inline constexpr float kRespectStep = 0.2f;
-
 struct DayCounts {
     unsigned left = 0;          // customers who wanted to leave
     unsigned satisfied = 0;     // of them, in the best mood
@@ -33,8 +31,8 @@ struct RespectThresholds {
 
 enum class DayResult { none, increase, not_changed, decrease };
 
-// +0.2 when the satisfied share passes its threshold, -0.2 when the dissatisfied share passes
-// its own (the decrease wins); 0 when nobody left.
+// One respect step up when the satisfied share passes its threshold, one down when the
+// dissatisfied share passes its own (the decrease wins); 0 when nobody left.
 float respect_delta(const DayCounts& counts, const RespectThresholds& thresholds);
 
 // Closes the day on the campaign: nothing (DayResult::none) once the campaign is completed;

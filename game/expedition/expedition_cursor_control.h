@@ -24,6 +24,12 @@ class AnimationSpot;
 
 namespace ostra::varnwick::gui {
 
+// The cursors of what a click would do: nothing in particular, take the item under the pointer,
+// put the item held there.
+inline const std::string kCursorNormal = "hand-normal";
+inline const std::string kCursorTake = "hand-take";
+inline const std::string kCursorPut = "hand-put";
+
 class ExpeditionCursorControl : public ostra::lark::BasicStatic {
 public:
     explicit ExpeditionCursorControl(ostra::lark::Control* parent);

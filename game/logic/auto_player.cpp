@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "game/core/campaign_player.h"
 #include "game/logic/customer.h"
 #include "game/logic/items.h"
 #include "game/logic/random_range.h"
@@ -164,9 +165,9 @@ void AutoPlayer::Impl::close_day(int result) {
         const float dissatisfied =
             static_cast<float>(mission->dissatisfied_number()) / static_cast<float>(left);
         if (satisfied_threshold < satisfied)
-            summary.respect = 0.2f;
+            summary.respect = core::CampaignPlayer::kRespectStep;
         if (dissatisfied_threshold < dissatisfied)
-            summary.respect = -0.2f;
+            summary.respect = -core::CampaignPlayer::kRespectStep;
     }
 }
 

@@ -24,7 +24,7 @@ struct AutoPlayerSummary {
     int served = 0;        // left with every request met
     int not_served = 0;    // left with requests open (patience ran out)
     int money = 0;         // payments collected
-    float respect = 0.0f;  // the day's respect change: +0.2, 0 or -0.2
+    float respect = 0.0f;  // the day's respect change: one step up or down, or 0
     int result = 0;        // the mission result, 0 while not over
 };
 

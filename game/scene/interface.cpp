@@ -90,7 +90,8 @@ Interface::Interface(ostra::lark::Control* parent, core::Session& session)
     // The day's last frame stays once the level time is over.
     d.clock.set_hide_when_stopped(false);
     d.clock.set_position(skin.position(clock));
-    d.stars = std::make_unique<RespectSpot>(&session, kInterfaceRoot + "/respect-spot");
+    // The stars show the respect the desktop pushes, as the text does: they read no profile.
+    d.stars = std::make_unique<RespectSpot>(nullptr, kInterfaceRoot + "/respect-spot");
 }
 
 Interface::~Interface() {
@@ -122,7 +123,6 @@ void Interface::on_draw(Lark::Graphics* g) {
 void Interface::update(float dt) {
     Impl& d = *impl_;
     d.clock.update(dt);
-    d.stars->update(dt);
     // Only a clock that ran: before the level's settings arrive nothing has closed yet.
     if (d.clock_started && !d.clock.is_playing() && !d.clock_closed.is_visible())
         d.clock_closed.set_visible(true);
@@ -152,6 +152,8 @@ void Interface::set_respect(float respect) {
     // The shortest text that reads back as the same float (at most 9 significant digits).
     const auto result = std::to_chars(text, text + sizeof text, respect, std::chars_format::general);
     set_text(impl_->respect, std::wstring(text, result.ptr));
+    if (respect != impl_->stars->respect())
+        impl_->stars->set_respect(respect);
 }
 
 void Interface::set_active_item(const logic::Item& item) {

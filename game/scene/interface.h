@@ -43,14 +43,14 @@ public:
     ostra::lark::EventHandled handle_event(const ostra::lark::events::Event& event) override;
     void on_draw(Lark::Graphics* g) override;
 
-    // Advances the clock and the respect stars (which follow the profile's respect); once a
-    // started clock has run out, shows the "clock closed" text.
+    // Advances the clock; once a started clock has run out, shows the "clock closed" text.
     void update(float dt);
     // Restarts the clock over the level time.
     void set_game_settings(const logic::GameSettings& settings);
     // The remaining time, never below 0, as "mm:ss".
     void set_elapsed_time(float seconds);
     void set_money(int money);
+    // The respect's text and its stars.
     void set_respect(float respect);
     // The language text "root/item-descriptions/<id>/@text", else the tags joined by ", ";
     // the price of the item's descriptor.

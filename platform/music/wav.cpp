@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/music/decoders.h"
 #include "platform/sound.h"
 
@@ -15,14 +16,6 @@ constexpr int kMaxRate = 384000;
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-
-std::uint16_t u16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t u32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 std::optional<WavInfo> fail(std::string* error, const char* text) {
     if (error)
@@ -62,7 +55,7 @@ private:
             case 8:
                 return (static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
             case 16:
-                return static_cast<std::int16_t>(u16(p)) * (1.0f / 32768.0f);
+                return static_cast<std::int16_t>(read_le16(p)) * (1.0f / 32768.0f);
             case 24: {
                 const std::int32_t v = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) |
                                                                  (static_cast<std::uint32_t>(p[2]) << 24));
@@ -74,7 +67,7 @@ private:
                     std::memcpy(&f, p, 4);
                     return std::isfinite(f) ? std::clamp(f, -1.0f, 1.0f) : 0.0f;
                 }
-                return static_cast<float>(static_cast<std::int32_t>(u32(p))) * (1.0f / 2147483648.0f);
+                return static_cast<float>(static_cast<std::int32_t>(read_le32(p))) * (1.0f / 2147483648.0f);
         }
     }
 
@@ -96,25 +89,25 @@ std::optional<WavInfo> read_wav(std::span<const std::uint8_t> bytes, std::string
     std::size_t at = 12;
     while (bytes.size() - at >= 8) {
         const std::uint8_t* header = bytes.data() + at;
-        const std::uint32_t size = u32(header + 4);
+        const std::uint32_t size = read_le32(header + 4);
         const std::size_t body = at + 8;
         const std::size_t available = bytes.size() - body;
         if (std::memcmp(header, "fmt ", 4) == 0) {
             if (size < 16 || available < 16)
                 return fail(error, "format chunk too short");
             const std::uint8_t* f = bytes.data() + body;
-            std::uint16_t tag = u16(f);
+            std::uint16_t tag = read_le16(f);
             if (tag == kFormatExtensible) {
                 // The real format is the first two bytes of the sub-format GUID.
                 if (size < 40 || available < 40)
                     return fail(error, "extensible format chunk too short");
-                tag = u16(f + 24);
+                tag = read_le16(f + 24);
             }
             info.format = tag;
-            info.channels = u16(f + 2);
-            const std::uint32_t rate = u32(f + 4);
-            info.block_align = u16(f + 12);
-            info.bits = u16(f + 14);
+            info.channels = read_le16(f + 2);
+            const std::uint32_t rate = read_le32(f + 4);
+            info.block_align = read_le16(f + 12);
+            info.bits = read_le16(f + 14);
             if (tag != kFormatPcm && tag != kFormatFloat)
                 return fail(error, "not PCM or float samples");
             if (tag == kFormatPcm && info.bits != 8 && info.bits != 16 && info.bits != 24 &&

@@ -54,10 +54,24 @@ def single(value):
     return struct.unpack("<f", struct.pack("<f", value))[0]
 
 
-# What the day's end does to the respect (in 32-bit floats, as the game): a good day adds this
-# while the respect is below the shop's limit.
-RESPECT_STEP = 0.2
-RESPECT_MAX = 7.0
+# The header where the game keeps the respect's rules: what the day's end adds on a good day (while
+# the respect is below the shop's limit) and the most respect there is.
+CAMPAIGN_PLAYER_HEADER = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "game", "core", "campaign_player.h")
+
+
+def header_float(path, name):
+    """The value of the C++ header's `constexpr float NAME = VALUE;`, as the game's 32-bit float
+    holds it. A header without it is a checkout the checker cannot trust: an error naming both."""
+    with open(path, encoding="utf-8") as f:
+        found = re.search(r"\bconstexpr\s+float\s+%s\s*=\s*([0-9.eE+-]+)f?\s*;" % re.escape(name), f.read())
+    if not found:
+        raise RuntimeError("%s: holds no float constant %s" % (path, name))
+    return single(float(found.group(1)))
+
+
+RESPECT_STEP = header_float(CAMPAIGN_PLAYER_HEADER, "kRespectStep")
+RESPECT_MAX = header_float(CAMPAIGN_PLAYER_HEADER, "kMaxRespect")
 
 
 def respect_reach(limit, upgrades):
@@ -65,7 +79,7 @@ def respect_reach(limit, upgrades):
     while it is below the shop's respect limit, and each upgrade bought adds its inc_respect, beyond
     the limit too. upgrades: {kind: [(respect, inc_respect), ...]} in upgrade order; an upgrade can
     be bought once the respect reaches its own and the kind's earlier upgrades are bought."""
-    reach, limit, step = 0.0, single(limit), single(RESPECT_STEP)
+    reach, limit, step = 0.0, single(limit), RESPECT_STEP
     while limit > reach:
         reach = single(reach + step)
     bought = {kind: 0 for kind in upgrades}

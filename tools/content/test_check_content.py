@@ -1465,6 +1465,41 @@ class AttributePaths(unittest.TestCase):
         self.assertEqual(sorted(entries), ["w/wave.00001/@a", "w/wave.00002/@a"])
 
 
+class GameConstants(unittest.TestCase):
+    """The checker takes the respect's rules from the game's own header, not a copy of them."""
+
+    def value(self, text, name):
+        with tempfile.NamedTemporaryFile("w", suffix=".h", delete=False) as f:
+            f.write(text)
+        try:
+            return check_content.header_float(f.name, name)
+        finally:
+            os.remove(f.name)
+
+    def test_constants_read_as_the_game_holds_them(self):
+        cases = [
+            ("static constexpr float kStep = 0.2f;", "kStep", check_content.single(0.2)),
+            ("    static constexpr float kMost = 7.0f;  // the most", "kMost", 7.0),
+            ("inline constexpr float kStep=1e-1f;", "kStep", check_content.single(0.1)),
+            ("constexpr float kStepTwo = 0.4f;\nconstexpr float kStep = 0.3f;", "kStep",
+             check_content.single(0.3)),
+        ]
+        for text, name, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(self.value(text, name), expected)
+
+    def test_a_header_without_the_constant_is_an_error_naming_both(self):
+        for text in ("static constexpr float kStepTwo = 0.4f;", "static constexpr int kStep = 2;", ""):
+            with self.subTest(text=text):
+                with self.assertRaisesRegex(RuntimeError, r"\.h: holds no float constant kStep$"):
+                    self.value(text, "kStep")
+
+    def test_the_game_header_holds_the_rules_the_checker_reads(self):
+        for name in ("kRespectStep", "kMaxRespect"):
+            with self.subTest(name=name):
+                self.assertGreater(check_content.header_float(check_content.CAMPAIGN_PLAYER_HEADER, name), 0)
+
+
 class PickingMasks(unittest.TestCase):
     """The generator's masks follow a picture's alpha: a ring is picked on its band and in its
     hole, never in the clear corners around it, and the checker finds the mask true."""

@@ -11,7 +11,6 @@
 #include <system_error>
 
 #include "base/foundation/exception.h"
-#include "base/properties/property_manager_selecter.h"
 #include "engine/graphics/DrawRecord.h"
 #include "framework/app/paths.h"
 #include "framework/gui/buttons.h"
@@ -28,9 +27,9 @@
 #include "game/core/campaign_player.h"
 #include "game/core/level_descriptor.h"
 #include "game/core/session.h"
+#include "game/desktop/desktop_core.h"
 #include "game/desktop/game_desktop.h"
 #include "game/desktop/game_screen.h"
-#include "game/desktop/mission_over.h"
 #include "game/logic/customer.h"
 #include "game/logic/game.h"
 #include "game/logic/items.h"
@@ -338,16 +337,11 @@ DayFigures ScreenGame::play_day(const std::string& shop, const HumanProfile& pro
         now += step;
     }
     if (day.completed) {
-        // The day's closing counts, as the desktop closed the day with them.
-        if (const auto mission = screen->desktop().core().game().mission()) {
-            gui::DayCounts counts;
-            counts.left = static_cast<unsigned>(std::max(0, mission->left_number()));
-            counts.satisfied = static_cast<unsigned>(std::max(0, mission->satisfied_number()));
-            counts.dissatisfied = static_cast<unsigned>(std::max(0, mission->dissatisfied_number()));
-            day.pleased = static_cast<int>(counts.satisfied);
-            day.angry = static_cast<int>(counts.dissatisfied);
-            day.respect =
-                gui::respect_delta(counts, gui::respect_thresholds(ostra::lark::lang_property_manager()));
+        // The day as the desktop closed it.
+        if (const auto& closed = screen->desktop().core().closed_day()) {
+            day.pleased = static_cast<int>(closed->counts.satisfied);
+            day.angry = static_cast<int>(closed->counts.dissatisfied);
+            day.respect = closed->respect_delta;
         }
     } else if (day.error.empty()) {
         day.error = "no mission-complete message within " + std::to_string(static_cast<int>(now)) + " s";

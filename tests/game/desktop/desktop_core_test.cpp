@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/properties/config_registry.h"
@@ -134,6 +135,7 @@ TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
 
         level.desktop.prepare_level();
         EXPECT_EQ(level.desktop.game().game_time(), 0.0f);  // the first frame advances nothing
+        EXPECT_FALSE(level.desktop.closed_day());
         place_items(level.desktop.game());
 
         test_support::DeskPlayer player(level.desktop);
@@ -157,6 +159,27 @@ TEST(DesktopCore, PlaysALevelToTheEndThroughItsOwnHandlers) {
         EXPECT_EQ(level.campaign()->money() - money_before, asked);
         EXPECT_EQ(level.view.days.size(), 1u);
         EXPECT_TRUE(level.runner.session().profile()->in_transaction<core::CampaignPlayer>());
+
+        // The day as it was closed: the mission's counts, the result the player was shown and a
+        // respect change of that result's sign; a level prepared again has closed no day yet.
+        const std::optional<ClosedDay>& closed = level.desktop.closed_day();
+        ASSERT_TRUE(closed);
+        const auto mission = level.desktop.game().mission();
+        ASSERT_TRUE(mission);
+        EXPECT_EQ(static_cast<int>(closed->counts.left), mission->left_number());
+        EXPECT_EQ(static_cast<int>(closed->counts.satisfied), mission->satisfied_number());
+        EXPECT_EQ(static_cast<int>(closed->counts.dissatisfied), mission->dissatisfied_number());
+        ASSERT_EQ(level.view.days.size(), 1u);
+        EXPECT_EQ(closed->result, level.view.days.front());
+        const std::pair<DayResult, bool> signs[] = {{DayResult::increase, closed->respect_delta > 0.0f},
+                                                    {DayResult::not_changed, closed->respect_delta == 0.0f},
+                                                    {DayResult::decrease, closed->respect_delta < 0.0f}};
+        for (const auto& [result, sign_matches] : signs)
+            if (closed->result == result)
+                EXPECT_TRUE(sign_matches) << closed->respect_delta;
+        level.desktop.reset_game();
+        level.desktop.prepare_level();
+        EXPECT_FALSE(level.desktop.closed_day());
     }
 }
 

@@ -91,16 +91,19 @@ TEST_F(InterfaceTest, MoneyAndRespectTexts) {
         hud.set_respect(value);
         EXPECT_EQ(hud.respect_text(), text);
     }
-    // The stars follow the profile's respect frame by frame, placed in the spot.
-    const auto player = level->session().profile()->get_property<core::CampaignPlayer>();
-    player->add_respect(2.5f - player->respect());
-    hud.update(0.1f);
+    // The stars show the respect pushed, as the text does, placed in the spot; the profile's own
+    // respect, which the desktop pushes every frame, is not read behind its back.
+    hud.set_respect(2.5f);
     const auto& stars = hud.respect_stars().stars();
     ASSERT_EQ(stars.size(), 3u);  // two and the partial star 1
     EXPECT_EQ(stars[2]->position(), (ostra::lark::Point{620, 40}));
-    player->add_respect(1.0f);
+    const auto player = level->session().profile()->get_property<core::CampaignPlayer>();
+    player->add_respect(5.0f - player->respect());
     hud.update(0.1f);
+    EXPECT_EQ(hud.respect_stars().stars().size(), 3u);
+    hud.set_respect(3.5f);
     EXPECT_EQ(hud.respect_stars().stars().size(), 4u);
+    EXPECT_EQ(hud.respect_text(), L"3.5");
 }
 
 TEST_F(InterfaceTest, ItemTextsFromTheDescriptionOrTheTags) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/campaign_player.h"
 #include "tests/tools/varnwick-level/played_days.h"
 #include "tools/varnwick-level/human_timing.h"
 
@@ -20,8 +21,6 @@ namespace {
 const char kFirstTime[] = "first-time";
 const unsigned kFirstDaysSeeds[] = {1, 2, 3, 4};
 constexpr unsigned kFirstDaysCount = 3;
-// The day's respect step.
-constexpr float kRespectStep = 0.2f;
 // Game seconds the day's closing message stands, at the least, before the day-over box: twice
 // what reading its two or three words takes a slow reader, also when it comes behind the figures
 // of the last payment collected, as it does at the end of these days.
@@ -55,7 +54,7 @@ TEST(FirstDays, AFirstTimePlayerServesFourInFiveAndRaisesTheRespectEveryDay) {
             ASSERT_TRUE(day.completed) << where;
             EXPECT_GE(5 * day.served, 4 * (day.served + day.lost))
                 << where << ": " << day.served << " served, " << day.lost << " lost";
-            EXPECT_NEAR(day.respect_after - day.respect_before, kRespectStep, 1e-3f)
+            EXPECT_NEAR(day.respect_after - day.respect_before, core::CampaignPlayer::kRespectStep, 1e-3f)
                 << where << ": respect " << day.respect_before << " -> " << day.respect_after;
             EXPECT_GE(day.closing_seconds, kClosingReadSeconds) << where;
             check_gestures(profile, day, where);
