@@ -26,6 +26,7 @@
 #include "engine/resources/ImageCodec.h"
 #include "engine/resources/ResourceHooks.h"
 #include "engine/resources/SharedResources.h"
+#include "platform/files.h"
 
 namespace Lark {
 namespace {
@@ -161,7 +162,7 @@ void ThrowRecordedError(const ResourceManager& resources, const std::string& pre
 std::pair<std::string, bool> FailedImageFile(const std::string& path) {
     const std::string found = ImageCodec::FindImageFiles(path, false).first;
     return found.empty() ? std::make_pair(ImageCodec::MissingImageName(path), true)
-                         : std::make_pair(found, false);
+                         : std::make_pair(platform::resolve_path(found), false);
 }
 
 // ---- Reading descriptions ------------------------------------------------------------------

@@ -234,9 +234,10 @@ private:
 // the message is `prefix` followed by the recorded text.
 [[noreturn]] void ThrowRecordedError(const ResourceManager& resources, const std::string& prefix = "");
 
-// The file an image path that did not load stands for, and whether it is missing: the first
-// picture file of the path that exists (then it does not load), else the name of the file that
-// is missing with the extensions it is looked for under (ImageCodec::MissingImageName).
+// The file an image path that did not load stands for, as it lies on disk, and whether it is
+// missing: the first picture file of the path that exists (then it does not load), else the name
+// of the file that is missing with the extensions it is looked for under
+// (ImageCodec::MissingImageName).
 std::pair<std::string, bool> FailedImageFile(const std::string& path);
 
 }  // namespace Lark

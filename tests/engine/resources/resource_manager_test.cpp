@@ -253,6 +253,23 @@ TEST_F(ResourceManagerTest, FontsShareByFileAndMissingOrUnreadableOnesStayEmpty)
     EXPECT_FALSE(manager_.FindFont("IMG"));
 }
 
+// The file a picture that did not load stands for, as a notice or the log names it: the file
+// that is there as it lies on disk, else the name with the extensions it is looked for under.
+TEST_F(ResourceManagerTest, AFailedPictureIsNamedAsItLiesOnDisk) {
+    folder_.file("Gui/Items/lamp-mask.png", "cut");
+    const struct {
+        const char* path;
+        std::string file;
+        bool missing;
+    } cases[] = {
+        {"gui/items/lamp-mask", path("Gui/Items/lamp-mask.png"), false},
+        {"GUI/ITEMS/LAMP-MASK.png", path("Gui/Items/lamp-mask.png"), false},
+        {"gui/items/cup-mask", path("Gui/Items/cup-mask.{tga,jpg,gif,png,webp,wep,j2k,jp2}"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Lark::FailedImageFile(path(c.path)), std::make_pair(c.file, c.missing)) << c.path;
+}
+
 TEST_F(ResourceManagerTest, ThrowingGettersNameTheMissingIdAfterAnEarlierError) {
     const std::string file =
         description("r.xml", "<ResourceManifest><Resources id=\"G\"><Bogus/></Resources>");
