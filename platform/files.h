@@ -69,7 +69,8 @@ std::string common_data_folder();
 // The folder for lock files and the like ($XDG_RUNTIME_DIR, else the temp folder), no "/".
 std::string runtime_folder();
 
-// Opens a C stream through the resolver (fopen modes).
+// Opens a C stream through the resolver (fopen modes). A folder is not opened: null, errno EISDIR and
+// the last error ERROR_ACCESS_DENIED.
 std::FILE* fopen(const std::string& path, const char* mode);
 
 // The last-write time of a path as a file time number, 0 when the path cannot be read.

@@ -356,6 +356,14 @@ std::FILE* fopen(const std::string& path, const char* mode) {
     if (!detail::reads_only(mode))
         detail::forget_folder_checks();
     std::FILE* file = std::fopen(resolved.c_str(), mode);
+    // A folder opens for reading here, and its stream would report a size of nearly 2^63 bytes: it is
+    // refused as a file that cannot be opened, so that a reader sizing its buffer by it never sees it.
+    struct stat st {};
+    if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        errno = EISDIR;
+    }
     if (!file)
         set_last_error_from_errno();
     return file;

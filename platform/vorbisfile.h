@@ -11,6 +11,8 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/shared_library.h"
@@ -34,5 +36,12 @@ struct VorbisFileLibrary {
 // then says why, naming the library).
 const VorbisFileLibrary* vorbisfile_library();
 const std::string& vorbisfile_library_error();
+
+// Whether Ogg data is whole, as its maker wrote it: pages one after another from the start, each
+// within the data (its header and the segments its table counts), the last one ending its stream.
+// libvorbisfile plays what a file cut short still holds without a word; the players of the music
+// and the sounds refuse it with `why`: "the Ogg stream is cut short" (a page broken off, or no
+// page ending the stream) or "the Ogg data is damaged" (no page where one should begin).
+bool ogg_stream_whole(const std::uint8_t* data, std::size_t size, std::string* why = nullptr);
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 
 #include "base/foundation/log.h"
 #include "base/foundation/path.h"
+#include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
 
@@ -200,7 +201,9 @@ void throw_overflow_error(const SourceLocation& where, const std::string& messag
 
 namespace {
 
-// The file as the player reads it: "/" separators, none doubled ("data//x.png" is "data/x.png").
+// The file as the player finds it: as it lies on disk (every folder and the file in their own
+// case, as the resolver opens them), "/" separators, none doubled ("data//x.png" is
+// "data/x.png"); a file that is not there is resolved as far as its folders are.
 std::string plain_file_name(const std::string& file) {
     std::string plain;
     for (char c : file) {
@@ -208,7 +211,8 @@ std::string plain_file_name(const std::string& file) {
         if (separator != '/' || plain.empty() || plain.back() != '/')
             plain += separator;
     }
-    return plain;
+    // A mask or a name with a wildcard names no one file: its folders are still resolved.
+    return plain.empty() ? plain : platform::resolve_path(plain);
 }
 
 }  // namespace

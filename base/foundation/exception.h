@@ -52,10 +52,11 @@ private:
 };
 
 // A game data file that is missing or does not load. The message says what asked for the file and
-// why it failed; file() names the file on its own, as the game looks for it (relative to the
-// game's folder, with "/" separators and none doubled), so that the screens can tell the player
-// which file it is. missing() tells a file that is not there from one that is there and does not
-// load.
+// why it failed; file() names the file on its own as it lies on disk (relative to the game's
+// folder as the game looks for it, with "/" separators and none doubled, every folder and the
+// file in their case on disk; a missing file resolved as far as its folders are, with the rest
+// as given), so that the screens can tell the player which file it is and the player can find
+// it. missing() tells a file that is not there from one that is there and does not load.
 class DataFileError : public std::runtime_error {
 public:
     DataFileError(const std::string& message, const std::string& file, bool missing = true);

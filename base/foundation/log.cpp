@@ -357,6 +357,11 @@ bool ReportedOnce::first(const std::string& key) {
     return keys_.insert(key).second;
 }
 
+ReportedOnce& reported_files() {
+    static ReportedOnce files;
+    return files;
+}
+
 // ---- The foundation's channels ----------------------------------------------------------------
 
 LogChannel anonymous_log0(static_cast<const char*>(nullptr), kLogErrorFlag, 0);

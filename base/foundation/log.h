@@ -234,6 +234,11 @@ private:
     std::set<std::string> keys_;
 };
 
+// The one keeper of the data files whose failure has been logged, keyed by the file's name as
+// it lies on disk: a file that fails to load, for whatever reason and whichever part of the
+// program asks for it again, is logged once in a run.
+ReportedOnce& reported_files();
+
 // The enabled test against the global set alone, and against the global set plus a named
 // entry (or the default set); both under the logging lock.
 bool is_log_enabled(int kind, int level);

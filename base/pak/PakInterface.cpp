@@ -637,6 +637,24 @@ bool pak_file_exists(const char* path) {
     return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::string pak_file_name(const std::string& base, const std::vector<std::string>& extensions) {
+    for (const std::string& extension : extensions) {
+        const std::string file = base + extension;
+        if (pak_file_exists(file.c_str()))
+            return platform::resolve_path(file);
+    }
+    std::string name = platform::resolve_path(base);
+    if (extensions.size() == 1)
+        return name + extensions.front();
+    std::string tried;
+    for (const std::string& extension : extensions) {
+        if (!tried.empty())
+            tried += ',';
+        tried.append(extension, extension.empty() ? 0 : 1, std::string::npos);
+    }
+    return extensions.empty() ? name : name + ".{" + tried + "}";
+}
+
 HANDLE pak_find_first_file(const char* pattern, WIN32_FIND_DATAA* data) {
     if (PakInterfaceBase* pak = shared_pak_interface())
         return pak->FindFirst(pattern, data);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -133,6 +134,13 @@ int pak_ungetc(int character, PakFile* file);
 char* pak_fgets(char* buffer, int size, PakFile* file);
 int pak_feof(PakFile* file);
 bool pak_file_exists(const char* path);
+
+// The name a message gives a data file looked for under each of `extensions` in turn (each with
+// its "."), so that a player or packager can find it: the first that
+// is there, as it lies on disk (platform::resolve_path); when none is, the name resolved as far
+// as its folders are, with the one extension tried or with all of them in braces:
+// "data/images/logo.png", "data/images/logo.{tga,jpg,png}".
+std::string pak_file_name(const std::string& base, const std::vector<std::string>& extensions);
 HANDLE pak_find_first_file(const char* pattern, WIN32_FIND_DATAA* data);
 bool pak_find_next_file(HANDLE search, WIN32_FIND_DATAA* data);
 bool pak_find_close(HANDLE search);

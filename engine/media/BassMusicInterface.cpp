@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
+#include "base/foundation/log.h"
+#include "base/pak/PakInterface.h"
 #include "base/util/StringHelpers.h"
 #include "engine/media/internal.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -113,6 +117,7 @@ BASS_INSTANCE::BASS_INSTANCE(const std::string& library) {
     bind(MusicSetAttribute, *mTable, "BASS_MusicSetAttribute");
     bind(StreamCreateFile, *mTable, "BASS_StreamCreateFile");
     bind(StreamFree, *mTable, "BASS_StreamFree");
+    bind(ErrorGetCode, *mTable, "BASS_ErrorGetCode");
 }
 
 BASS_INSTANCE::~BASS_INSTANCE() = default;
@@ -133,6 +138,18 @@ using detail::gMediaLog;
 using detail::ReadPackFile;
 
 detail::SharedTable<BASS_INSTANCE> gBass;
+
+// What the library's error code of a track that does not load says of the file.
+std::string music_problem(int code) {
+    switch (code) {
+        case BASS_ERROR_FILEFORM:
+            return "damaged, cut short or of a kind the music cannot play";
+        case BASS_ERROR_FILEOPEN:
+            return "it cannot be opened";
+        default:
+            return "error " + std::to_string(code) + " of the music library";
+    }
+}
 
 int percent(double volume) {
     return static_cast<int>(std::trunc(volume * 100.0));
@@ -210,11 +227,16 @@ bool BassMusicInterface::LoadTrack(int id, const std::string& path) {
         return false;
     }
     Track track;
+    // The playlist comes round to a track again and again: the log has each file once, named as it
+    // lies on disk.
     if (!ReadPackFile(path, track.data) || track.data.empty()) {
-        // The playlist comes round to it again and again: the log has it once.
-        if (mUnreadable.insert(path).second)
-            gMediaLog.record() << "cannot read music \"" << path
-                               << "\": it is missing or empty, and the music goes on without it" << std::endl;
+        const std::string name = platform::resolve_path(path);
+        if (ostra::reported_files().first(name))
+            gMediaLog.record() << "The music " << name
+                               << (track.data.empty() && packlib::pak_file_exists(path.c_str())
+                                       ? " is empty"
+                                       : " is missing")
+                               << ": the music goes on without it" << std::endl;
         return false;
     }
     const std::size_t dot = path.find_last_of('.');
@@ -232,7 +254,11 @@ bool BassMusicInterface::LoadTrack(int id, const std::string& path) {
         track.data.shrink_to_fit();
     }
     if (track.Handle() == 0) {
-        gMediaLog.record() << "cannot play music \"" << path << "\"" << std::endl;
+        const std::string name = platform::resolve_path(path);
+        if (ostra::reported_files().first(name))
+            gMediaLog.record() << "The music " << name << " cannot be read ("
+                               << music_problem(mBass->ErrorGetCode()) << "): the music goes on without it"
+                               << std::endl;
         return false;
     }
     mTracks.emplace(id, std::move(track));

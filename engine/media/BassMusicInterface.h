@@ -2,13 +2,14 @@
 // run time with its functions resolved by name. Streams (WAV, Ogg, MP3) play from a copy of the
 // file held in memory; any other file loads as a tracker module. One library table is shared by
 // the process and counted by its users. When the library or one of its required functions is
-// missing the back-end is unavailable (logged) and behaves as the silent back-end.
+// missing the back-end is unavailable (logged) and behaves as the silent back-end. A track whose
+// file is missing, empty or does not load is logged once in a run (ostra::reported_files), named
+// as it lies on disk, with the reason.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
     decltype(&::BASS_MusicSetAttribute) MusicSetAttribute = nullptr;
     decltype(&::BASS_StreamCreateFile) StreamCreateFile = nullptr;
     decltype(&::BASS_StreamFree) StreamFree = nullptr;
+    decltype(&::BASS_ErrorGetCode) ErrorGetCode = nullptr;
 
 private:
     std::unique_ptr<Lark::detail::LibraryTable> mTable;
@@ -122,8 +124,6 @@ private:
     void Free(Track& track);
 
     std::map<int, Track> mTracks;
-    // The tracks that could not be read, each logged the first time only.
-    std::set<std::string> mUnreadable;
     int mVolumeScale = 40;
     DWORD mLoadFlags = 4;
     BASS_INSTANCE* mBass = nullptr;

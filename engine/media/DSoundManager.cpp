@@ -360,27 +360,63 @@ bool DSoundManager::LoadSoundFileAt(int id, const std::string& name) {
     std::string cachePath;
     if (name.size() > 2) {
         cachePath = mCacheFolder + "\\" + folded + ".wav";
-        if (ReadWaveFile(id, cachePath))
+        if (ReadWaveFile(id, cachePath, nullptr))
             return true;
         platform::create_folders(GetPathDirectory(cachePath, false));
     }
-    bool loaded = ReadWaveFile(id, source + ".wav", true);
-    if (!loaded && mDecodeWithFMod && LoadMp3File(id, source + ".mp3")) {
-        WriteCacheFile(id, cachePath, source + ".mp3");
-        loaded = true;
+    using Loader = bool (DSoundManager::*)(int, const std::string&, std::string*);
+    struct Kind {
+        const char* extension;
+        Loader load;
+    };
+    const Kind kinds[] = {{".wav", &DSoundManager::ReadWaveFile},
+                          {".mp3", &DSoundManager::LoadMp3File},
+                          {".ogg", &DSoundManager::LoadOggFile},
+                          {".au", &DSoundManager::LoadAuFile}};
+    std::vector<std::string> tried;
+    std::vector<std::pair<std::string, std::string>> refused;  // a file that is there, and why
+    std::string played;
+    for (const Kind& kind : kinds) {
+        if (kind.load == &DSoundManager::LoadMp3File && !mDecodeWithFMod)
+            continue;
+        tried.emplace_back(kind.extension);
+        const std::string file = source + kind.extension;
+        if (!packlib::pak_file_exists(file.c_str()))
+            continue;
+        std::string why;
+        if ((this->*kind.load)(id, file, &why)) {
+            if (kind.load != &DSoundManager::ReadWaveFile)
+                WriteCacheFile(id, cachePath, file);
+            played = file;
+            break;
+        }
+        refused.emplace_back(file, why.empty() ? "not a sound the game can play" : why);
     }
-    if (!loaded && LoadOggFile(id, source + ".ogg")) {
-        WriteCacheFile(id, cachePath, source + ".ogg");
-        loaded = true;
-    }
-    if (!loaded && LoadAuFile(id, source + ".au")) {
-        WriteCacheFile(id, cachePath, source + ".au");
-        loaded = true;
-    }
+    ReportUnplayable(source, tried, refused, played);
     // A name left on a failed id would answer later requests with an id that holds no sound.
-    if (!loaded)
+    if (played.empty())
         mSoundNames[id].clear();
-    return loaded;
+    return !played.empty();
+}
+
+void DSoundManager::ReportUnplayable(const std::string& source, const std::vector<std::string>& tried,
+                                     const std::vector<std::pair<std::string, std::string>>& refused,
+                                     const std::string& played) {
+    // A sound that failed is asked for again at every play: each file is logged once in a run,
+    // named as it lies on disk.
+    const std::string instead =
+        played.empty() ? "the game plays on without it" : "the game plays " + platform::resolve_path(played);
+    for (const auto& [file, why] : refused) {
+        const std::string name = platform::resolve_path(file);
+        if (ostra::reported_files().first(name))
+            gMediaLog.record() << "The sound " << name << " cannot be read (" << why << "): " << instead
+                               << std::endl;
+    }
+    if (!refused.empty() || !played.empty())
+        return;
+    const std::string name = packlib::pak_file_name(source, tried);
+    if (ostra::reported_files().first(name))
+        gMediaLog.record() << "The sound " << name << " is missing: " << instead << std::endl;
 }
 
 void DSoundManager::ReleaseSound(int id) {
@@ -611,46 +647,57 @@ bool DSoundManager::FillBuffer(int id, const WAVEFORMATEX& format, const std::ui
     return true;
 }
 
-bool DSoundManager::ReadWaveFile(int id, const std::string& path, bool report) {
+namespace {
+
+bool refuse_sound(std::string* why, const std::string& reason) {
+    if (why)
+        *why = reason;
+    return false;
+}
+
+}  // namespace
+
+bool DSoundManager::ReadWaveFile(int id, const std::string& path, std::string* why) {
     std::vector<std::uint8_t> file;
     if (!ReadPackFile(path, file))
-        return false;
+        return refuse_sound(why, "it cannot be opened");
     detail::PcmSound sound;
     const auto fileTime = [](const std::string& source) { return platform::file_write_time(source); };
-    std::string why;
-    if (!detail::ParseWave(file.data(), file.size(), fileTime, sound, &why)) {
-        if (report)
-            gMediaLog.record() << "sound \"" << path << "\" is not read: " << why << std::endl;
+    if (!detail::ParseWave(file.data(), file.size(), fileTime, sound, why))
         return false;
-    }
-    return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size());
+    return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size()) ||
+           refuse_sound(why, "the sound output refuses its format or size");
 }
 
-bool DSoundManager::LoadAuFile(int id, const std::string& path) {
+bool DSoundManager::LoadAuFile(int id, const std::string& path, std::string* why) {
     std::vector<std::uint8_t> file;
     if (!ReadPackFile(path, file))
-        return false;
+        return refuse_sound(why, "it cannot be opened");
     detail::PcmSound sound;
     if (!detail::ParseAu(file.data(), file.size(), sound))
-        return false;
-    return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size());
+        return refuse_sound(why, "not Sun audio of 8- or 16-bit samples of 1 or 2 channels, or cut short");
+    return FillBuffer(id, sound.format, sound.bytes.data(), sound.bytes.size()) ||
+           refuse_sound(why, "the sound output refuses its format or size");
 }
 
-bool DSoundManager::LoadOggFile(int id, const std::string& path) {
+bool DSoundManager::LoadOggFile(int id, const std::string& path, std::string* why) {
     const platform::VorbisFileLibrary* vorbis = platform::vorbisfile_library();
-    if (!vorbis) {
-        gMediaLog.record() << "\"" << path << "\" is not loaded: " << platform::vorbisfile_library_error()
-                           << std::endl;
+    if (!vorbis)
+        return refuse_sound(why, platform::vorbisfile_library_error());
+    // libvorbisfile plays what a file cut short still holds: the whole stream is checked first.
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPackFile(path, bytes))
+        return refuse_sound(why, "it cannot be opened");
+    if (!platform::ogg_stream_whole(bytes.data(), bytes.size(), why))
         return false;
-    }
     packlib::PakFile* file = packlib::pak_fopen(path.c_str(), "rb");
     if (!file)
-        return false;
+        return refuse_sound(why, "it cannot be opened");
     const ov_callbacks callbacks{ogg_read, ogg_seek, ogg_close, ogg_tell};
     OggVorbis_File ogg;
     if (vorbis->ov_open_callbacks(file, &ogg, nullptr, 0, callbacks) != 0) {
         packlib::pak_fclose(file);
-        return false;
+        return refuse_sound(why, "not Ogg Vorbis");
     }
     const vorbis_info* info = vorbis->ov_info(&ogg, -1);
     const ogg_int64_t frames = vorbis->ov_pcm_total(&ogg, -1);
@@ -677,16 +724,21 @@ bool DSoundManager::LoadOggFile(int id, const std::string& path) {
         format.wBitsPerSample = 16;
         format.nBlockAlign = static_cast<WORD>(info->channels * 2);
         format.nAvgBytesPerSec = format.nBlockAlign * format.nSamplesPerSec;
-        ok = filled == size && FillBuffer(id, format, pcm.data(), size);
+        if (filled != size)
+            ok = refuse_sound(why, "its samples are cut short");
+        else if (!FillBuffer(id, format, pcm.data(), size))
+            ok = refuse_sound(why, "the sound output refuses its format or size");
+    } else {
+        refuse_sound(why, "not Ogg Vorbis of 1 or 2 channels at a playable rate");
     }
     vorbis->ov_clear(&ogg);  // closes the file through the callbacks
     return ok;
 }
 
-bool DSoundManager::LoadMp3File(int id, const std::string& path) {
+bool DSoundManager::LoadMp3File(int id, const std::string& path, std::string* why) {
     FMOD_INSTANCE* fmod = mDecodeWithFMod ? AcquireSharedFMod() : nullptr;
     if (!fmod)
-        return false;
+        return refuse_sound(why, "MP3 sounds are not decoded without FMOD");
     bool ok = false;
     if (FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(-1, platform::resolve_path(path).c_str(), 0, 0)) {
         const unsigned mode = fmod->FSOUND_Sample_GetMode(sample);
@@ -711,9 +763,14 @@ bool DSoundManager::LoadMp3File(int id, const std::string& path) {
             std::vector<std::uint8_t> pcm(size);
             std::memcpy(pcm.data(), part1, std::min<std::size_t>(bytes1, size));
             fmod->FSOUND_Sample_Unlock(sample, part1, part2, bytes1, bytes2);
-            ok = FillBuffer(id, format, pcm.data(), size);
+            ok = FillBuffer(id, format, pcm.data(), size) ||
+                 refuse_sound(why, "the sound output refuses its format or size");
+        } else {
+            refuse_sound(why, "FMOD gives no samples of it");
         }
         fmod->FSOUND_Sample_Free(sample);
+    } else {
+        refuse_sound(why, "FMOD cannot decode it");
     }
     ReleaseSharedFMod();
     return ok;

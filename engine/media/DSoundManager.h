@@ -3,7 +3,10 @@
 // Sounds are loaded by name without extension through a chain of loaders: the sound cache of
 // converted sounds, WAV, MP3 (only while decoding with FMOD), Ogg Vorbis, Sun audio. Whatever
 // had to be decoded is written back to the cache folder as a WAV file that records its source's
-// name and time, so a later run reads it directly; a stale cache file is rewritten.
+// name and time, so a later run reads it directly; a stale cache file is rewritten. A sound that
+// does not load is logged once in a run on "Lark.Media", named as it lies on disk: each of its
+// files that is there and does not load, with the reason, or the name with the extensions tried
+// when none is there ("data/sounds/click.{wav,mp3,ogg,au} is missing").
 //
 // Threads: loading and releasing sounds may run on any thread (one process-wide re-entrant lock
 // serialises them); instances are created, played and updated on the main thread.
@@ -15,6 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/media/SoundManager.h"
 
@@ -125,13 +130,20 @@ public:
     static long VolumeToAttenuation(double volume);
 
 private:
-    // A plain or cache WAV file into the id; with report, a file that exists but is refused is
-    // logged with the reason.
-    bool ReadWaveFile(int id, const std::string& path, bool report = false);
+    // The loaders: a plain or cache WAV file, Ogg Vorbis, MP3, Sun audio into the id; false, with
+    // the reason in `why` (when given), for a file that cannot be opened, is not of the kind, is
+    // damaged or cut short, or that the output refuses.
+    bool ReadWaveFile(int id, const std::string& path, std::string* why);
     bool WriteCacheFile(int id, const std::string& cachePath, const std::string& sourceName);
-    bool LoadOggFile(int id, const std::string& path);
-    bool LoadMp3File(int id, const std::string& path);
-    bool LoadAuFile(int id, const std::string& path);
+    bool LoadOggFile(int id, const std::string& path, std::string* why);
+    bool LoadMp3File(int id, const std::string& path, std::string* why);
+    bool LoadAuFile(int id, const std::string& path, std::string* why);
+    // Logs, once in a run for each file (ostra::reported_files), a source that is there and does
+    // not load, with its reason, or, when none of the tried extensions is there, the sound as
+    // missing. `played` is the source loaded instead ("" for none).
+    void ReportUnplayable(const std::string& source, const std::vector<std::string>& tried,
+                          const std::vector<std::pair<std::string, std::string>>& refused,
+                          const std::string& played);
     // Creates the id's buffer with the format and fills it; false when the output refuses.
     bool FillBuffer(int id, const WAVEFORMATEX& format, const std::uint8_t* bytes, std::size_t size);
     int FindFreeChannel();

@@ -13,6 +13,7 @@
 #include "base/util/Utilities.h"
 #include "engine/media/MusicInterface.h"
 #include "engine/media/SoundManager.h"
+#include "engine/media/internal.h"
 #include "engine/media/sound_files_internal.h"
 #include "engine/media/sounds_internal.h"
 #include "platform/crt.h"
@@ -170,15 +171,13 @@ int acquire_sound(const std::string& name, bool makePlaceholder) {
         id = sounds->LoadSoundFile(sound_base_path(n));
     }
     if (id == -1) {
-        // The game plays on without the sound; the log names it the first time it is asked for.
-        if (tables().failed.insert(n).second && !makePlaceholder)
-            ostra::anonymous_log0.record()
-                << "The sound " << n << " is missing or cannot be read: the game plays on without it"
+        // The game plays on without the sound. The sound manager has logged a file that is missing
+        // or does not load, once; what is left to tell is a table of ids with none free, once.
+        tables().failed.insert(n);
+        if (makePlaceholder && sounds->GetFreeSoundId() == -1 && ostra::reported_files().first(n))
+            Lark::detail::gMediaLog.record()
+                << "can't load sound: " << n << " num loaded sources: " << sounds->GetSoundCount()
                 << std::endl;
-        if (makePlaceholder) {
-            ostra::anonymous_log0.record() << "can't load sound: " << n
-                                           << " num loaded sources: " << sounds->GetSoundCount() << std::endl;
-        }
         return -1;
     }
     ++tables().references[id];

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
@@ -413,6 +415,18 @@ std::string FindColorFile(const std::string& name) {
 }
 
 }  // namespace
+
+std::string MissingImageName(const std::string& name) {
+    const detail::NameParts parts = detail::SplitName(name);
+    std::vector<std::string> extensions;
+    for (const Format& format : kFormats)
+        if (parts.extension.empty() || SameExtension(parts.extension, format.extension))
+            extensions.emplace_back(format.extension);
+    // A name with its own extension is looked for as written (in any case).
+    if (extensions.size() <= 1)
+        return platform::resolve_path(name);
+    return packlib::pak_file_name(parts.base, extensions);
+}
 
 Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alphaOnlyColor) {
     std::pair<std::string, std::string> files;

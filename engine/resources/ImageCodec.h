@@ -79,6 +79,12 @@ Image* LoadImageFile(const std::string& name, bool withAlpha, std::uint32_t alph
 // exists.
 std::pair<std::string, std::string> FindImageFiles(const std::string& name, bool withAlpha);
 
+// The name a message gives the image file of `name` when none is there, so that a player or
+// packager can find where it belongs: the name resolved as far as its folders are, with the one
+// extension it is looked for under or all of them in braces, in the order tried
+// ("data/images/logo.png", "data/images/logo.{tga,jpg,gif,png,webp,wep,j2k,jp2}").
+std::string MissingImageName(const std::string& name);
+
 // One format each; null on any failure.
 // TGA: colour-mapped (8-bit indices into 24- or 32-bit entries), true colour of 24 or 32 bits and
 // 8-bit grey, each plain or run-length, the first row at the bottom or at the top; other forms

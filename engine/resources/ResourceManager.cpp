@@ -26,6 +26,7 @@
 #include "engine/resources/ImageCodec.h"
 #include "engine/resources/ResourceHooks.h"
 #include "engine/resources/SharedResources.h"
+#include "platform/files.h"
 
 namespace Lark {
 namespace {
@@ -160,7 +161,8 @@ void ThrowRecordedError(const ResourceManager& resources, const std::string& pre
 
 std::pair<std::string, bool> FailedImageFile(const std::string& path) {
     const std::string found = ImageCodec::FindImageFiles(path, false).first;
-    return found.empty() ? std::make_pair(path, true) : std::make_pair(found, false);
+    return found.empty() ? std::make_pair(ImageCodec::MissingImageName(path), true)
+                         : std::make_pair(platform::resolve_path(found), false);
 }
 
 // ---- Reading descriptions ------------------------------------------------------------------
@@ -624,6 +626,15 @@ bool ResourceManager::LoadFont(FontRes* res) {
                                            ? imageFont->mFontData->mFailedFile
                                            : res->mPath;
             font.reset();
+            // A descriptor that does not read is taken as one that is not there: the group goes on
+            // without the font, and what asks for it names the file (Skin::font), as it names a
+            // descriptor that is missing. A picture of the font that does not load fails the group,
+            // as a missing one does.
+            if (failed == res->mPath && packlib::pak_file_exists(failed.c_str())) {
+                res->mFont = font;
+                OnResourceLoaded(res);
+                return true;
+            }
             return RecordFileError(FormatString("Failed to load font: %s", res->mPath.c_str()), failed,
                                    failed == res->mPath ? !packlib::pak_file_exists(failed.c_str())
                                                         : FailedImageFile(failed).second);

@@ -16,9 +16,11 @@
 //
 // Failures: every failure records the first error text since the last clear (later ones do not
 // overwrite it), with " on Line N in File 'name'" while a description is read, and answers false;
-// a failure about a file (a description, an image, a font that does not load) records that file
-// too, for the callers that tell the player which file it is (ThrowRecordedError). A sound that
-// does not load is no failure: it is logged once and left out, and the game plays on without it.
+// a failure about a file (a description, an image, a font's picture that does not load) records
+// that file too, for the callers that tell the player which file it is (ThrowRecordedError). A
+// sound that does not load is no failure: it is logged once and left out, and the game plays on
+// without it. A font descriptor that is missing or does not read is no failure either: the font is
+// left out, and what asks for it names the file (Skin::font).
 // Only the three throwing getters throw, ResourceManagerException naming the missing id.
 //
 // Threads: one thread at a time (the loading screen's or the main thread).
@@ -232,8 +234,10 @@ private:
 // the message is `prefix` followed by the recorded text.
 [[noreturn]] void ThrowRecordedError(const ResourceManager& resources, const std::string& prefix = "");
 
-// The file an image path that did not load stands for, and whether it is missing: the first
-// picture file of the path that exists (then it does not load), else the path as given.
+// The file an image path that did not load stands for, as it lies on disk, and whether it is
+// missing: the first picture file of the path that exists (then it does not load), else the name
+// of the file that is missing with the extensions it is looked for under
+// (ImageCodec::MissingImageName).
 std::pair<std::string, bool> FailedImageFile(const std::string& path);
 
 }  // namespace Lark

@@ -11,6 +11,7 @@
 #include "engine/media/SoundManager.h"
 #include "engine/media/sounds.h"
 #include "platform/crt.h"
+#include "platform/files.h"
 
 namespace ostra::lark {
 
@@ -106,10 +107,11 @@ bool MusicPlayer::load_playlist(const std::string& file) {
     packlib::PakFile* in = packlib::pak_fopen(file.c_str(), "r");
     if (!in) {
         static const LogChannel log("ostra.music", kLogErrorFlag, 0);
-        // Each screen that plays it asks again: the log has it the first time in a run only.
-        static ReportedOnce reported;
-        if (!file.empty() && reported.first(file))
-            log.record() << "Playlist '" << file << "' cannot be opened: its music does not play"
+        // Each screen that plays it asks again: the log has it the first time in a run only, named
+        // as it lies on disk.
+        const std::string name = platform::resolve_path(file);
+        if (!file.empty() && reported_files().first(name))
+            log.record() << "Playlist '" << name << "' cannot be opened: its music does not play"
                          << std::endl;
         return false;
     }

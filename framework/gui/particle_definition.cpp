@@ -7,6 +7,7 @@
 #include "base/foundation/log.h"
 #include "base/pak/PakInterface.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 namespace ostra::lark {
 
@@ -91,6 +92,7 @@ ReportedOnce reported;
 bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo& info) {
     std::uint8_t bytes[kParticleDefinitionSize] = {};
     std::size_t size = 0;
+    // Named as it lies on disk, so that the log says which file to mend.
     if (packlib::PakFile* file = packlib::pak_fopen(file_name.c_str(), "rb")) {
         size = packlib::pak_fread(bytes, 1, sizeof bytes, file);
         packlib::pak_fclose(file);
@@ -98,14 +100,16 @@ bool read_particle_definition(const std::string& file_name, ParticleEmitterInfo&
         parse_particle_definition(nullptr, 0, info);
         if (reported.first(file_name))
             particle_log().record(kLogError)
-                << "Particle definition file '" << file_name << "' cannot be opened" << std::endl;
+                << "Particle definition file '" << platform::resolve_path(file_name) << "' cannot be opened"
+                << std::endl;
         return false;
     }
     if (!parse_particle_definition(bytes, size, info)) {
         if (reported.first(file_name))
             particle_log().record(kLogError)
-                << "Particle definition file '" << file_name << "' is damaged (" << size << " bytes read, "
-                << kParticleDefinitionSize << " expected): the effect is left empty" << std::endl;
+                << "Particle definition file '" << platform::resolve_path(file_name) << "' is damaged ("
+                << size << " bytes read, " << kParticleDefinitionSize
+                << " expected): the effect is left empty" << std::endl;
         return false;
     }
     return true;

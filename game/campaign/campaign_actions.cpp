@@ -148,21 +148,26 @@ void buy_bonus_upgrade(core::Session& session, int kind, int upgrade) {
 std::string start_level(core::Session& session, const std::shared_ptr<logic::ItemSystem>& items) {
     core::CampaignPlayer& campaign = campaign_of(session);
     std::string id = make_level_id(campaign.levelset(), campaign.level());
-    if (!session.level_descriptors().contains(id)) {
+    const auto& levels = session.level_descriptors();
+    if (!levels.contains(id)) {
+        // A level file that does not load is left out as a missing one is.
+        const ostra::DataFileError* damaged = levels.damaged(id + ".xml");
         log_shop_warning.record() << "The level " << id << " is not described ("
-                                  << core::missing_descriptor_note(core::levels_dir(), id + ".xml")
+                                  << (damaged
+                                          ? damaged->file() + " does not load: " + damaged->what()
+                                          : core::missing_descriptor_note(core::levels_dir(), id + ".xml"))
                                   << "): " << kFallbackLevel << " is played in its place" << std::endl;
         id = kFallbackLevel;
     }
     // Without its level the game cannot start: said once here, before the level's screen (which
     // would ask for it at every update), with the file to add and the campaign's place.
-    if (!session.level_descriptors().contains(id))
-        core::throw_missing_descriptor(OSTRA_HERE,
-                                       "Attempt to take non-existent level descriptor: " + id +
-                                           " (asked for by the campaign in shop " + session.current_shop() +
-                                           ", level set " + std::to_string(campaign.levelset() + 1) +
-                                           ", level " + std::to_string(campaign.level()) + ")",
-                                       core::levels_dir(), id + ".xml");
+    if (!levels.contains(id))
+        levels.throw_missing(OSTRA_HERE,
+                             "Attempt to take non-existent level descriptor: " + id +
+                                 " (asked for by the campaign in shop " + session.current_shop() +
+                                 ", level set " + std::to_string(campaign.levelset() + 1) + ", level " +
+                                 std::to_string(campaign.level()) + ")",
+                             id + ".xml");
     session.set_playing_level(id);
     session.clear_game_packs();
     session.add_game_pack(session.pack_id_by_shop_id(session.current_shop()));

@@ -1,12 +1,14 @@
 #include "game/campaign/random_sounds_player.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "base/foundation/log.h"
 #include "base/properties/attribute_map.h"
 #include "engine/media/sounds.h"
 #include "platform/crt.h"
+#include "platform/files.h"
 
 namespace ostra::varnwick::gui {
 
@@ -33,13 +35,18 @@ RandomSoundsPlayer::~RandomSoundsPlayer() {
 
 void RandomSoundsPlayer::load(const std::string& file_path) {
     ostra::lark::xml::AttributeMap map;
-    if (!map.load(file_path.c_str())) {
-        // The scene plays on without its sounds; each list is logged the first time in a run.
-        static ostra::ReportedOnce reported;
-        if (reported.first(file_path))
+    const bool opened = map.load(file_path.c_str());
+    if (!opened || !map.problem().empty()) {
+        // The scene plays on without its sounds (a list cut short would play some of them as if it
+        // held no more); each list is logged the first time in a run, named as it lies on disk.
+        const std::string name = platform::resolve_path(file_path);
+        if (ostra::reported_files().first(name))
             random_sounds_log.record()
-                << "The sound list " << file_path
-                << " is missing or cannot be read: the scene plays without its sounds" << std::endl;
+                << "The sound list " << name
+                << (opened ? " cannot be read (line " + std::to_string(map.problem_line()) + ": " +
+                                 map.problem() + ")"
+                           : std::string(" is missing"))
+                << ": the scene plays without its sounds" << std::endl;
         return;
     }
     std::vector<Entry> entries;

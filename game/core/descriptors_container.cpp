@@ -18,8 +18,10 @@ ostra::LogChannel descriptors_log_info("Core.DescriptorsContainer", ostra::kLogI
 
 template <class T>
 struct DescriptorsContainer<T>::Impl {
+    std::string folder;
     std::vector<T> descriptors;
-    std::vector<std::string> files;  // the file of each descriptor
+    std::vector<std::string> files;      // the file of each descriptor
+    std::vector<DataFileError> damaged;  // the files that are there and do not load
 
     T& get(unsigned index) {
         if (index >= descriptors.size())
@@ -45,11 +47,12 @@ struct DescriptorsContainer<T>::Impl {
 template <class T>
 DescriptorsContainer<T>::DescriptorsContainer(const std::string& folder, const std::string& mask)
     : impl_(std::make_unique<Impl>()) {
+    impl_->folder = folder;
     WIN32_FIND_DATAA found{};
     HANDLE search = packlib::pak_find_first_file((folder + "/" + mask).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    // Close the search also when a malformed file ends the scan.
+    // Close the search also when a failure ends the scan.
     struct Closer {
         HANDLE search;
         ~Closer() { packlib::pak_find_close(search); }
@@ -57,9 +60,14 @@ DescriptorsContainer<T>::DescriptorsContainer(const std::string& folder, const s
     do {
         T descriptor;
         const std::string file = folder + "/" + found.cFileName;
-        if (descriptor.load(file)) {
-            impl_->descriptors.push_back(descriptor);
-            impl_->files.push_back(file);
+        try {
+            if (descriptor.load(file)) {
+                impl_->descriptors.push_back(descriptor);
+                impl_->files.push_back(file);
+            }
+        } catch (const DataFileError& failure) {
+            // Reported where it was raised; the lookups that miss the descriptor name the file.
+            impl_->damaged.push_back(failure);
         }
     } while (packlib::pak_find_next_file(search, &found));
     descriptors_log_info.record() << impl_->descriptors.size() << " descriptors loaded" << std::endl;
@@ -89,6 +97,32 @@ std::string DescriptorsContainer<T>::file_of(const std::string& id) const {
         if (impl_->descriptors[i].descriptor_id() == id)
             return impl_->files[i];
     return {};
+}
+
+template <class T>
+const std::vector<std::string>& DescriptorsContainer<T>::files() const noexcept {
+    return impl_->files;
+}
+
+template <class T>
+const DataFileError* DescriptorsContainer<T>::damaged(const std::string& file) const {
+    // The damaged files are named as they lie on disk; the one asked for is matched in any case,
+    // as the resolver opens it.
+    const std::string wanted = platform::resolve_path(impl_->folder + "/" + file);
+    for (const DataFileError& failure : impl_->damaged)
+        if (platform::wildcard_match(wanted, platform::resolve_path(failure.file())))
+            return &failure;
+    return nullptr;
+}
+
+template <class T>
+void DescriptorsContainer<T>::throw_missing(const SourceLocation& where, const std::string& message,
+                                            const std::string& file) const {
+    const DataFileError* failure = damaged(file);
+    if (!failure)
+        throw_missing_descriptor(where, message, impl_->folder, file);
+    throw_data_file_error(where, message + "; " + failure->file() + " does not load: " + failure->what(),
+                          failure->file(), false);
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "game/core/expedition_descriptor.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -26,8 +27,10 @@ struct ExpeditionDescriptor::Impl {
     std::vector<std::string> packs_available_for_buy;
     std::string sounds_file;
     std::string music_file;
-    std::string missing_party_file;         // of the first party, or one described, "" when none
-    std::string missing_active_items_file;  // the one named, "" when it is there or none is named
+    std::string missing_party_file;                     // of the first party, or one described, "" when none
+    std::string missing_active_items_file;              // the one named, "" when it is there or none is named
+    std::optional<DataFileError> damaged_party;         // a party items file that does not load
+    std::optional<DataFileError> damaged_active_items;  // the active items file, when it does not load
     std::string visible_effect_id;
     std::vector<ExpeditionActiveItem> active_items;
     Conditions help;
@@ -58,7 +61,11 @@ struct ExpeditionDescriptor::Impl {
         for (int n = 0;; ++n) {
             ExpeditionParty party(id, n);
             const std::string path = "level/parties/party-" + std::to_string(n);
-            if (!party.load(map, path)) {
+            const bool loaded =
+                of_file(party.items_file(), damaged_party, [&] { return party.load(map, path); });
+            if (damaged_party)
+                break;
+            if (!loaded) {
                 if (n == 0 || describes(map, path + "/"))
                     missing_party_file = party.items_file();
                 break;
@@ -71,6 +78,20 @@ struct ExpeditionDescriptor::Impl {
         read_conditions(map, ids, "level/hint", hint);
     }
 
+    // Runs the reader of the file; a failure that names that file (it is there and does not load)
+    // is kept in `damaged` and the answer is false. Any other failure leaves as it came.
+    template <class Reader>
+    static bool of_file(const std::string& file, std::optional<DataFileError>& damaged, Reader&& read) {
+        try {
+            return read();
+        } catch (const DataFileError& failure) {
+            if (failure.file() != DataFileError(std::string(), file).file())
+                throw;
+            damaged = failure;
+            return false;
+        }
+    }
+
     // Whether the expedition file has anything under the path.
     static bool describes(const data::AttributeMap& map, const std::string& path) {
         const auto after = map.entries().lower_bound(path);
@@ -81,18 +102,22 @@ struct ExpeditionDescriptor::Impl {
         using namespace data;
         if (file.empty())
             return;
-        const bool opened = load_file(file, [&](const AttributeMap& map) {
-            for_numbered("items/item-", [&](const std::string& path) {
-                ExpeditionActiveItem item{text(map, path + "/@id"), 0, {}};
-                if (item.id.empty())
-                    return false;
-                item.price = get_int(map, path + "/@price", 0);
-                item.riddle_id = text(map, path + "/@riddle_id");
-                active_items.push_back(item);
-                return true;
+        const bool opened = of_file(file, damaged_active_items, [&] {
+            return load_file(file, [&](const AttributeMap& map) {
+                for_numbered("items/item-", [&](const std::string& path) {
+                    ExpeditionActiveItem item{text(map, path + "/@id"), 0, {}};
+                    if (item.id.empty())
+                        return false;
+                    item.price = get_int(map, path + "/@price", 0);
+                    item.riddle_id = text(map, path + "/@riddle_id");
+                    active_items.push_back(item);
+                    return true;
+                });
             });
         });
-        if (!opened)
+        if (damaged_active_items)
+            active_items.clear();
+        else if (!opened)
             missing_active_items_file = file;
     }
 
@@ -197,6 +222,10 @@ void ExpeditionDescriptor::require_parties() const {
             "The expedition " + impl_->id + " has no items file of its party: " + impl_->missing_party_file +
                 " is missing",
             impl_->missing_party_file));
+    if (const auto& damaged = impl_->damaged_party)
+        throw_data_file_error(
+            OSTRA_HERE, "The expedition " + impl_->id + " has no items file of its party: " + damaged->what(),
+            damaged->file(), false);
 }
 
 void ExpeditionDescriptor::require_active_items() const {
@@ -204,6 +233,10 @@ void ExpeditionDescriptor::require_active_items() const {
         OSTRA_REPORT_AND_THROW(MissingDataFile("The expedition " + impl_->id + " has no active items file: " +
                                                    impl_->missing_active_items_file + " is missing",
                                                impl_->missing_active_items_file));
+    if (const auto& damaged = impl_->damaged_active_items)
+        throw_data_file_error(OSTRA_HERE,
+                              "The expedition " + impl_->id + " has no active items file: " + damaged->what(),
+                              damaged->file(), false);
 }
 
 unsigned ExpeditionDescriptor::n_parties() const noexcept {

@@ -17,7 +17,9 @@
 // conditions are read once, even when the item appears in several places. The items file of the
 // first party, or of one the expedition file describes, and the active items file it names are
 // the expedition's own: without one of them it cannot be played, which the screens that play it
-// learn from require_parties and require_active_items.
+// learn from require_parties and require_active_items. A party items file or the active items file
+// that is there and does not load is taken as missing (the parties stop before it, no active
+// items are read) and its failure is what those tell: the expedition still loads.
 #pragma once
 
 #include <string>
@@ -42,8 +44,8 @@ public:
     ExpeditionDescriptor& operator=(const ExpeditionDescriptor& other);
     ~ExpeditionDescriptor();
 
-    // False when the file cannot be opened; a malformed file (or a malformed party items or
-    // active items file) throws a runtime error naming it.
+    // False when the file cannot be opened; a malformed file throws ostra::DataFileError naming
+    // it (a party items or active items file that does not load: see above).
     bool load(const std::string& file_name);
 
     const std::string& descriptor_id() const noexcept;
@@ -58,9 +60,10 @@ public:
     const std::string& shop_available_for_buy() const noexcept;
 
     // MissingDataFile naming the first of the expedition's party items files that is missing
-    // (see above); nothing when none is.
+    // (see above), or the failure of one that does not load; nothing when none is either.
     void require_parties() const;
-    // MissingDataFile naming the active items file the expedition names when it is missing.
+    // MissingDataFile naming the active items file the expedition names when it is missing, or
+    // its failure when it does not load.
     void require_active_items() const;
 
     unsigned n_parties() const noexcept;

@@ -27,6 +27,7 @@
 #include "game/core/shop_descriptor.h"
 #include "game/core/tutorial_player.h"
 #include "platform/crt.h"
+#include "platform/files.h"
 
 namespace ostra::varnwick::core {
 
@@ -79,7 +80,8 @@ public:
     void start_campaign_(Profile& profile);
     void set_current_shop(const std::string& shop_id);
     // The shop's bonus settings; MissingDataFile naming the shop's settings file when it is
-    // missing, "Attempt to take non-existent bonuses settings" for a shop without any.
+    // missing, the failure of that file when it does not load, "Attempt to take non-existent
+    // bonuses settings" for a shop without any.
     const BonusesSettings& shop_bonuses(const std::string& shop_id) const;
     void stock_and_price_(const std::string& shop_id, CampaignPlayer& player);
     const RespectSettings& respect_settings() const;
@@ -89,6 +91,11 @@ public:
     void check_shop_prices_() const;
     void save_results();
     ItemDescriptor& listed_item_(const std::string& pack_id, const std::string& id);
+    // The file expected to describe the expedition of the last of so many level sets, or of one
+    // before it that none describes: its name in the expeditions folder, or the folder's mask.
+    std::string missing_expedition_file_(unsigned level_sets) const;
+    // The file expected to describe the shop: its name in the shops folder, or the folder's mask.
+    std::string shop_file_(const std::string& shop_id) const;
 
     Session& owner;
     ProfilesStore& profiles;
@@ -113,6 +120,9 @@ public:
     std::map<std::string, BonusesSettings> bonuses;
     // The bonus settings files of shops that are missing, by shop id.
     std::map<std::string, std::string> missing_bonuses;
+    // The failures of the bonus settings files of shops that are there and do not load, by shop
+    // id: the shop is played as without its file, which these name when it is asked for.
+    std::map<std::string, DataFileError> damaged_bonuses;
 };
 
 class SingleSession_Impl_ : public Session_Impl_ {
@@ -137,10 +147,14 @@ Session_Impl_::Session_Impl_(Session& owner_session, ProfilesStore& store)
     for (const ShopDescriptor& shop : shops) {
         BonusesSettings settings;
         const std::string file = shops_dir() + "/bonuses-settings-" + shop.descriptor_id() + ".xml";
-        if (settings.load(file))
-            bonuses[shop.descriptor_id()] = settings;
-        else
-            missing_bonuses[shop.descriptor_id()] = file;
+        try {
+            if (settings.load(file))
+                bonuses[shop.descriptor_id()] = settings;
+            else
+                missing_bonuses[shop.descriptor_id()] = file;
+        } catch (const DataFileError& failure) {
+            damaged_bonuses.emplace(shop.descriptor_id(), failure);
+        }
     }
     run_data_validators(packs, items, expeditions, session_log_info);
     check_levels_invariant_();
@@ -166,18 +180,19 @@ void Session_Impl_::save_results() {
 
 void Session_Impl_::load_customer_bonuses_() {
     // A table that cannot be read is left empty and the game goes on: customers then leave no
-    // tips, so the log says which file was missed.
+    // tips, so the log says which file was missed, as it lies on disk.
     ostra::lark::xml::AttributeMap map;
     try {
         if (!data::open_map(map, kCustomerBonusesFile)) {
-            session_log_error.record() << "The customer bonus table " << kCustomerBonusesFile
-                                       << " is missing: customers leave no tips" << std::endl;
+            session_log_error.record()
+                << "The customer bonus table " << platform::resolve_path(kCustomerBonusesFile)
+                << " is missing: customers leave no tips" << std::endl;
             return;
         }
     } catch (const std::exception& failure) {
-        session_log_error.record() << "The customer bonus table " << kCustomerBonusesFile
-                                   << " cannot be read (" << failure.what() << "): customers leave no tips"
-                                   << std::endl;
+        session_log_error.record() << "The customer bonus table "
+                                   << platform::resolve_path(kCustomerBonusesFile) << " cannot be read ("
+                                   << failure.what() << "): customers leave no tips" << std::endl;
         return;
     }
     data::in_file(kCustomerBonusesFile, [&] {
@@ -269,6 +284,11 @@ const BonusesSettings& Session_Impl_::shop_bonuses(const std::string& shop_id) c
         OSTRA_REPORT_AND_THROW(MissingDataFile("Attempt to take non-existent bonuses settings of the shop " +
                                                    shop_id + ": " + missing->second + " is missing",
                                                missing->second));
+    if (auto damaged = damaged_bonuses.find(shop_id); damaged != damaged_bonuses.end())
+        throw_data_file_error(OSTRA_HERE,
+                              "Attempt to take non-existent bonuses settings of the shop " + shop_id + ": " +
+                                  damaged->second.what(),
+                              damaged->second.file(), false);
     auto found = bonuses.find(shop_id);
     if (found == bonuses.end())
         throw_session_error(source::kBonusesSettings, "Attempt to take non-existent bonuses settings");
@@ -279,21 +299,75 @@ const BonusesSettings& Session_Impl_::shop_bonuses(const std::string& shop_id) c
 // id has to be mended.
 ItemDescriptor& Session_Impl_::listed_item_(const std::string& pack_id, const std::string& id) {
     if (!items.contains(id))
-        throw_missing_descriptor(
+        items.throw_missing(
             OSTRA_HERE,
             "Attempt to take non-existent descriptor: " + id + " (listed in " + packs.file_of(pack_id) + ")",
-            items_dir(), id + ".xml");
+            id + ".xml");
     return items.descriptor(id);
+}
+
+// The folder's descriptors are the level sets' in their order, so one missing file would put the
+// next level set's expedition in its place. Where the files are numbered, as the sample numbers
+// them from 1 (from 0 where a file 0 is there), the first number of the level sets' none was read
+// from names the missing file; otherwise the folder's mask does.
+std::string Session_Impl_::missing_expedition_file_(unsigned level_sets) const {
+    const std::string numbered = expeditions_dir() + "/expedition-descriptor-";
+    const std::set<std::string> files(expeditions.files().begin(), expeditions.files().end());
+    const unsigned first = files.count(numbered + "0.xml") ? 0 : 1;
+    std::string missing;
+    bool any_numbered = false;
+    for (unsigned n = first; n < first + level_sets; ++n) {
+        const std::string name = "expedition-descriptor-" + std::to_string(n) + ".xml";
+        if (files.count(expeditions_dir() + "/" + name))
+            any_numbered = true;
+        else if (missing.empty())
+            missing = name;
+    }
+    return any_numbered && !missing.empty() ? missing : kExpeditionsMask;
+}
+
+// The game's shops are the four of the packs' map, "shop-0" to "shop-3"; their files match the
+// folder's mask. Where every file read is numbered as the shop it describes ("shop-descriptor-<k>.xml"
+// holding "shop-<n>", k - n the same for all, as the sample numbers them alike), the file of the
+// shop's own number is the one expected to describe it; otherwise the mask names them all.
+std::string Session_Impl_::shop_file_(const std::string& shop_id) const {
+    const auto number_after = [](const std::string& text, const std::string& stem, const std::string& end,
+                                 long& number) {
+        if (text.size() <= stem.size() + end.size() || text.compare(0, stem.size(), stem) != 0 ||
+            text.compare(text.size() - end.size(), end.size(), end) != 0)
+            return false;
+        const std::string digits = text.substr(stem.size(), text.size() - stem.size() - end.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        number = std::stol(digits);
+        return true;
+    };
+    const std::string stem = shops_dir() + "/shop-descriptor-";
+    long shop = 0;
+    if (shops.descriptor_count() == 0 || !number_after(shop_id, "shop-", "", shop))
+        return kShopsMask;
+    std::set<long> offsets;
+    for (unsigned i = 0; i < shops.descriptor_count(); ++i) {
+        long file = 0;
+        long id = 0;
+        if (!number_after(shops.files()[i], stem, ".xml", file) ||
+            !number_after(shops.get(i).descriptor_id(), "shop-", "", id))
+            return kShopsMask;
+        offsets.insert(file - id);
+    }
+    if (offsets.size() != 1 || shop + *offsets.begin() < 0)
+        return kShopsMask;
+    return "shop-descriptor-" + std::to_string(shop + *offsets.begin()) + ".xml";
 }
 
 void Session_Impl_::stock_and_price_(const std::string& shop_id, CampaignPlayer& player) {
     const std::string pack_id = owner.pack_id_by_shop_id(shop_id);
     const ShopDescriptor& shop = shops.descriptor(shop_id);
     if (!packs.contains(pack_id))
-        throw_missing_descriptor(OSTRA_HERE,
-                                 "Attempt to take non-existent descriptor: " + pack_id +
-                                     " (the pack of shop " + shop_id + ", " + shops.file_of(shop_id) + ")",
-                                 items_packs_dir(), pack_id + ".xml");
+        packs.throw_missing(OSTRA_HERE,
+                            "Attempt to take non-existent descriptor: " + pack_id + " (the pack of shop " +
+                                shop_id + ", " + shops.file_of(shop_id) + ")",
+                            pack_id + ".xml");
     const ItemsPackDescriptor& pack = packs.descriptor(pack_id);
     const unsigned prices = shop.generated_items_count();
     if (prices == 0)
@@ -447,46 +521,33 @@ unsigned Session::expeditions_count() const {
 // descriptors names the level set and where the expeditions are looked for.
 const ExpeditionDescriptor& Session::expedition_descriptor_at(unsigned index) const {
     if (index >= impl_->expeditions.descriptor_count())
-        throw_missing_descriptor(OSTRA_HERE,
-                                 "Attempt to take non-existent descriptor: the expedition of level set " +
-                                     std::to_string(index + 1) + " (" +
-                                     std::to_string(impl_->expeditions.descriptor_count()) + " expeditions)",
-                                 expeditions_dir(), kExpeditionsMask);
+        impl_->expeditions.throw_missing(
+            OSTRA_HERE,
+            "Attempt to take non-existent descriptor: the expedition of level set " +
+                std::to_string(index + 1) + " (" + std::to_string(impl_->expeditions.descriptor_count()) +
+                " expeditions)",
+            impl_->missing_expedition_file_(index + 1));
     return std::as_const(impl_->expeditions).get(index);
 }
-// The folder's descriptors are the level sets' in their order, so one missing file would put the
-// next level set's expedition in its place. Where the files are numbered, as the sample numbers
-// them from 1 (from 0 where a file 0 is there), the first number of the level sets' none was read
-// from names the missing file; otherwise the folder's mask does. The message lists the files read.
+// The message lists the files read.
 void Session::require_expeditions(unsigned level_sets) const {
     const unsigned count = impl_->expeditions.descriptor_count();
     if (count >= level_sets)
         return;
-    const std::string numbered = expeditions_dir() + "/expedition-descriptor-";
-    std::set<std::string> files;
     std::string read;
-    for (const ExpeditionDescriptor& expedition : impl_->expeditions) {
-        const std::string file = impl_->expeditions.file_of(expedition.descriptor_id());
-        files.insert(file);
+    for (const std::string& file : impl_->expeditions.files())
         read += (read.empty() ? "" : ", ") + file;
-    }
-    const unsigned first = files.count(numbered + "0.xml") ? 0 : 1;
-    std::string missing;
-    bool any_numbered = false;
-    for (unsigned n = first; n < first + level_sets; ++n) {
-        const std::string name = "expedition-descriptor-" + std::to_string(n) + ".xml";
-        if (files.count(expeditions_dir() + "/" + name))
-            any_numbered = true;
-        else if (missing.empty())
-            missing = name;
-    }
-    if (!any_numbered)
-        missing = kExpeditionsMask;
-    throw_missing_descriptor(OSTRA_HERE,
-                             "Attempt to take non-existent descriptor: an expedition (the levels make " +
-                                 std::to_string(level_sets) + " level sets, each with its expedition; " +
-                                 std::to_string(count) + " read" + (read.empty() ? "" : ": " + read) + ")",
-                             expeditions_dir(), missing);
+    impl_->expeditions.throw_missing(
+        OSTRA_HERE,
+        "Attempt to take non-existent descriptor: an expedition (the levels make " +
+            std::to_string(level_sets) + " level sets, each with its expedition; " + std::to_string(count) +
+            " read" + (read.empty() ? "" : ": " + read) + ")",
+        impl_->missing_expedition_file_(level_sets));
+}
+// A shop the campaign has, the map shows or a screen asks for without a descriptor.
+void Session::throw_missing_shop(const SourceLocation& where, const std::string& message,
+                                 const std::string& shop_id) const {
+    impl_->shops.throw_missing(where, message, impl_->shop_file_(shop_id));
 }
 const ExpeditionDescriptor& Session::expedition_descriptor(const std::string& id) const {
     return std::as_const(impl_->expeditions).descriptor(id);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/foundation/exception.h"
 #include "game/core/level_result.h"
 #include "game/core/profile.h"
 #include "game/core/tutorial_manager.h"
@@ -73,16 +74,23 @@ public:
     const ShopDescriptor& shop_descriptor(const std::string& id) const;
     bool has_shop_descriptor(const std::string& id) const;
     unsigned expeditions_count() const;
-    // Beyond the folder's descriptors: MissingDataFile (descriptors_container.h) naming the
-    // folder's mask.
+    // Beyond the folder's descriptors: MissingDataFile (descriptors_container.h) naming the file
+    // expected to describe it (as require_expeditions names it), or that file's failure when it
+    // is there and does not load.
     const ExpeditionDescriptor& expedition_descriptor_at(unsigned index) const;
     const ExpeditionDescriptor& expedition_descriptor(const std::string& id) const;
     // The expedition at the logged-in campaign's levelset.
     const ExpeditionDescriptor& current_expedition() const;
     // Fewer expeditions than the campaign's level sets (one each): MissingDataFile naming the
     // missing file, "expedition-descriptor-<n>.xml" where the folder's files are numbered from 1,
-    // else the folder's mask. Nothing when there are enough.
+    // else the folder's mask; the failure of that file when it is there and does not load.
+    // Nothing when there are enough.
     void require_expeditions(unsigned level_sets) const;
+    // Throws the failure of a shop without a descriptor: the message, naming the file expected to
+    // describe it (the one of its number where the shops' files are numbered as their shops, else
+    // the folder's mask), as missing or, when that file is there and does not load, as damaged.
+    [[noreturn]] void throw_missing_shop(const SourceLocation& where, const std::string& message,
+                                         const std::string& shop_id) const;
     // "shop-N" -> "pack-N" for N 0-3; others: "Attempt to take non-existent pack".
     std::string pack_id_by_shop_id(const std::string& shop_id) const;
     // Drops from every pack the requests with more than n tags (the level's limit).

@@ -11,6 +11,7 @@
 #include "base/properties/config_value.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/MemoryImage.h"
+#include "engine/resources/ResourceManager.h"
 #include "framework/gui/skin.h"
 #include "game/core/expedition_descriptor.h"
 #include "game/core/expedition_item.h"
@@ -70,11 +71,16 @@ boost::shared_ptr<Lark::Image> load_image(const std::string& id, const std::stri
     if (!mask)
         return language_skin().required_image(path, "the item " + id);
     boost::shared_ptr<Lark::Image> image = language_skin().get_image(path);
-    static ostra::ReportedOnce reported;
-    if (!image && reported.first(path))
-        item_visual_log.record() << "The hit mask " << path << " of the item " << id
-                                 << " is missing or cannot be read: the item is clicked on its picture"
-                                 << std::endl;
+    static ostra::ReportedOnce looked_up;
+    if (image || !looked_up.first(path))
+        return image;
+    // Named as it lies on disk: the file that does not load, or the one missing with the
+    // extensions it is looked for under.
+    const auto [file, missing] = Lark::FailedImageFile(path);
+    if (ostra::reported_files().first(file))
+        item_visual_log.record() << "The hit mask " << file << " of the item " << id
+                                 << (missing ? " is missing" : " cannot be read")
+                                 << ": the item is clicked on its picture" << std::endl;
     return image;
 }
 

@@ -95,14 +95,12 @@ struct CampaignScreen::Impl {
     void create_shop_buttons() {
         // A map without shops leaves the player nothing to do: the campaign ends with the reason.
         if (session.shops_count() == 0)
-            core::throw_missing_descriptor(OSTRA_HERE, "No shop descriptor for the campaign map",
-                                           core::shops_dir(), core::kShopsMask);
+            session.throw_missing_shop(OSTRA_HERE, "No shop descriptor for the campaign map", "");
         // A shop of the campaign without its descriptor would vanish from the map.
         for (const std::string& id : campaign().shop_ids())
             if (!session.has_shop_descriptor(id))
-                core::throw_missing_descriptor(OSTRA_HERE,
-                                               "Attempt to take non-existent descriptor: the shop " + id,
-                                               core::shops_dir(), core::kShopsMask);
+                session.throw_missing_shop(OSTRA_HERE,
+                                           "Attempt to take non-existent descriptor: the shop " + id, id);
         for (unsigned i = 0; i < session.shops_count(); ++i) {
             const std::string id = session.shop_descriptor_at(i).descriptor_id();
             const ShopOffer offer = shop_offer(campaign().get_shop_state(id));

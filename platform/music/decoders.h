@@ -59,6 +59,7 @@ std::optional<WavInfo> read_wav(std::span<const std::uint8_t> bytes, std::string
 
 // ---- streams and modules ----
 // WAV, Ogg Vorbis or MP3, told apart by content; null when none decodes (the reason in `error`).
+// Ogg Vorbis data that is not whole (platform::ogg_stream_whole: cut short) is refused.
 std::unique_ptr<Decoder> open_stream(std::vector<std::uint8_t> bytes, std::string* error = nullptr);
 std::unique_ptr<Decoder> open_wav(std::vector<std::uint8_t> bytes, std::string* error = nullptr);
 std::unique_ptr<Decoder> open_vorbis(std::vector<std::uint8_t> bytes, std::string* error = nullptr);

@@ -137,6 +137,9 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> open_vorbis(std::vector<std::uint8_t> bytes, std::string* error) {
+    // A track cut short would play its first part and start again as if it had ended.
+    if (!ogg_stream_whole(bytes.data(), bytes.size(), error))
+        return nullptr;
     auto decoder = std::make_unique<VorbisDecoder>(std::move(bytes));
     if (!decoder->open(error))
         return nullptr;

@@ -162,6 +162,27 @@ TEST(Resolver, AMissedNameWrittenAfterwardsIsFoundAtOnce) {
     }
 }
 
+// A folder is no file: a stream opened on one would tell a reader it holds nearly 2^63 bytes (a
+// playlist cut to "data/music/" names its folder as a track). It is refused in any mode, named in
+// any case, as the system refuses a folder to a file's open.
+TEST(Resolver, AFolderIsNotOpenedAsAFile) {
+    test_support::TempFolder tree;
+    tree.file("Music/theme.ogg", "o");
+    for (const char* asked : {"/Music", "/music/", "/MUSIC/."})
+        for (const char* mode : {"r", "rb", "r+b"}) {
+            SCOPED_TRACE(std::string(asked) + " " + mode);
+            std::FILE* f = platform::fopen(tree.path() + asked, mode);
+            EXPECT_EQ(f, nullptr);
+            if (f)
+                std::fclose(f);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
+    std::FILE* f = platform::fopen(tree.path() + "/music/THEME.ogg", "rb");
+    EXPECT_NE(f, nullptr);
+    if (f)
+        std::fclose(f);
+}
+
 // Inside a scope that checks each folder once, a name missed and then written by this thread
 // through the program's own calls is found at once; after the scope, so is one written by anyone.
 TEST(Resolver, AScopeOfFolderChecksHidesNoFileWrittenInItOrAfterIt) {

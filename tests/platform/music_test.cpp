@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -372,6 +373,21 @@ TEST_P(MusicTest, BadCallsAndDataFailWithTheirCodes) {
         ogg.resize(60);
         return ogg;
     }();
+    // Cut after its headers: libvorbisfile would play what is left as the whole track.
+    const Bytes long_ogg = music_samples::ogg_sine(2, 44100, 44100);
+    const Bytes half_ogg(long_ogg.begin(), long_ogg.begin() + long_ogg.size() / 2);
+    const Bytes ogg_without_end = [&long_ogg] {
+        std::size_t last = 0;
+        for (std::size_t at = 1; at + 4 <= long_ogg.size(); ++at)
+            if (std::memcmp(long_ogg.data() + at, "OggS", 4) == 0)
+                last = at;
+        return Bytes(long_ogg.begin(), long_ogg.begin() + last);
+    }();
+    const Bytes ogg_with_junk = [&long_ogg] {
+        Bytes ogg = long_ogg;
+        ogg.insert(ogg.begin() + ogg.size() / 2, 8, 0x5A);
+        return ogg;
+    }();
     const struct {
         const char* what;
         std::function<DWORD()> load;
@@ -379,6 +395,9 @@ TEST_P(MusicTest, BadCallsAndDataFailWithTheirCodes) {
     } loads[] = {
         {"garbage stream", [&] { return stream(garbage); }, BASS_ERROR_FILEFORM},
         {"truncated Ogg", [&] { return stream(truncated_ogg); }, BASS_ERROR_FILEFORM},
+        {"Ogg cut in half", [&] { return stream(half_ogg); }, BASS_ERROR_FILEFORM},
+        {"Ogg without its last page", [&] { return stream(ogg_without_end); }, BASS_ERROR_FILEFORM},
+        {"Ogg with bytes put into a page", [&] { return stream(ogg_with_junk); }, BASS_ERROR_FILEFORM},
         {"module as stream", [&] { return stream(mod); }, BASS_ERROR_FILEFORM},
         {"zero-length block", [&] { return BASS_StreamCreateFile(TRUE, mod.data(), 0, 0, 0); },
          BASS_ERROR_ILLPARAM},

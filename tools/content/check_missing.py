@@ -4,6 +4,7 @@ failing where the player would be stuck or misled.
 
     check_missing.py PROGRAM                   # one file of every kind (KINDS), on the screens it feeds
     check_missing.py PROGRAM --every [--jobs N] [--only PATTERN] [--report FILE]
+    check_missing.py PROGRAM [--every ...] --cut   # each file cut in half instead of taken out
 
 PROGRAM is the built `varnwick` (its data folder beside it). A run starts the game as the screen
 check does (check_screens.py: a folder of its own, a fresh player, the tour's configuration) and
@@ -12,6 +13,11 @@ top. When the game meets an error (it writes ERROR_LINE and the error on its sta
 run looks at the box it shows, clicks its OK and plays on for a while. A run fails on
 - a box that does not name the missing file, says nothing of where OK leads, or whose words its
   frame cuts; an error without its notice;
+- a box, a refusal or a log line that names the file otherwise than as it lies on disk: a player
+  or packager must find it by the name told, so the name is the one on disk, relative to the
+  program's folder (or the whole path), case and extension included; a file looked for under
+  several extensions may be told with them in braces ("data/images/logo.{tga,png}"), one of them
+  its own; a mask ("shop-descriptor*.xml") does not tell which file it is;
 - a box that does not close, an OK that leads elsewhere than the box said, an error that comes
   again after OK; where the notice cannot be shown, a box of the system that does not name the
   file or does not say that the game ends;
@@ -28,7 +34,10 @@ publisher file and the configuration are, each on the whole tour, in N runs at o
 screenshots with nothing missing are the baseline, and a run without a box whose screenshots
 differ from it is a silent change (one of a kind in GOES_ON must be named in the log); a run that
 differs in nothing and whose log names nothing never met the file on the tour. --report writes
-one line per file: the file, its outcome, and what was wrong.
+one line per file: the file, its outcome, and what was wrong. With --cut each file is there but
+cut in half (its first half, as a copy broken off leaves it) instead of missing, and judged by the
+same rules: a damaged file must reach the player as the same file missing does; a log names it
+by any line that names it (the log keeps only what went wrong).
 """
 
 import argparse
@@ -118,6 +127,72 @@ def names_file(text, path):
     return False
 
 
+# A file's name as a text spells it: folders, a name and its extension, or the extensions tried in
+# braces ("data/images/logo.{tga,png}"); a mask's "*" is kept, so that a mask is seen as one.
+SPELT_NAME = re.compile(r"(?:[\w.+~-]|[/\\]|\*|\{[\w.+~,-]*\})+")
+
+
+def on_disk_name(path):
+    """The name a text tells a player for the file `path` (relative to the data folder, or to the
+    program's folder for the publisher file and the configuration): as it lies on disk, relative to
+    the program's folder."""
+    return path if path.startswith(("publisher/", "config/")) else "data/" + path
+
+
+def expanded(name):
+    """Every name a spelt name stands for: one per extension of a "{...}" group."""
+    group = re.search(r"\{([^{}]*)\}", name)
+    if not group:
+        return [name]
+    return [whole for choice in group.group(1).split(",")
+            for whole in expanded(name[:group.start()] + choice + name[group.end():])]
+
+
+def spelt_names(text, path):
+    """The names in a text that stand for the file `path` (as names_file finds it, ignoring case and
+    the extension), as the text spells them."""
+    names = []
+    for found in SPELT_NAME.findall(text):
+        name = found.rstrip(".")
+        if ("/" in name or "\\" in name) and names_file(name, path):
+            names.append(name)
+    return names
+
+
+def spelt_as_on_disk(texts, path, missing=False):
+    """None when one of the texts names the file `path` as it lies on disk, else how they spell it
+    (a text may give the program's folder before the name). A file that is there is named as it
+    is, case and extension included; a missing one as far as it exists: its folders as they are,
+    its own name in any case (the game finds it so) with its extension. One of the extensions a
+    "{...}" group tells may be its own."""
+    wanted = on_disk_name(path)
+    folder, own = wanted.rpartition("/")[0] + "/", wanted.rpartition("/")[2]
+
+    def right(whole):
+        if whole == wanted or whole.endswith("/" + wanted):
+            return True
+        if not missing or len(whole) < len(own) or whole[-len(own):].lower() != own.lower():
+            return False
+        before = whole[:-len(own)]
+        return before == folder or before.endswith("/" + folder)
+
+    names = [name for text in texts for name in spelt_names(text, path)]
+    if any(right(whole) for name in names for whole in expanded(name)):
+        return None
+    return ", ".join(sorted(set(names)))
+
+
+def misspelt(texts, path, where, missing=False):
+    """The fault of texts that name the file but not as it lies on disk (for a `missing` file, as far
+    as it does), or [] (also for texts that do not name it: the rules of naming tell those)."""
+    if not any(names_file(text, path) for text in texts):
+        return []
+    spelt = spelt_as_on_disk(texts, path, missing)
+    if spelt is None:
+        return []
+    return ["%s names the file as %s, not as it is on disk: %s" % (where, spelt, on_disk_name(path))]
+
+
 def notice_caption(data):
     """The error notice's caption in the language texts of the data folder ("" without one)."""
     path = os.path.join(data, "en.xml")
@@ -160,6 +235,31 @@ def notice_texts(data):
     return texts
 
 
+def original_bytes(program, settings, path):
+    """The bytes a run's folder holds at `path` (relative to the data folder, or to the program's
+    for the publisher file and the configuration) when nothing is taken out."""
+    if screens.matches(path, ["config/*"]):
+        return screens.configured(settings)
+    if path.startswith("publisher/"):
+        source = os.path.join(screens.CONTENT, path)
+    elif "/" not in path and path.startswith("properties") and path.endswith(".xml"):
+        source = os.path.join(screens.CONTENT, "data", path)
+    else:
+        source = os.path.join(os.path.dirname(os.path.abspath(program)), "data", path)
+    with open(source, "rb") as f:
+        return f.read()
+
+
+def cut_in_half(program, settings, path, game):
+    """Puts the first half of the file `path` where the run's folder `game` left it out: a file cut
+    short, as a copy broken off half way leaves it. The folder that holds it is the run's own (the
+    run made it afresh to leave the file out), so the build's data stays as it was."""
+    whole = original_bytes(program, settings, path)
+    inside = path if path.startswith(("publisher/", "config/")) else os.path.join("data", path)
+    with open(os.path.join(game, inside), "wb") as f:
+        f.write(whole[:len(whole) // 2])
+
+
 class Hang(Exception):
     pass
 
@@ -168,10 +268,14 @@ class ScriptedGame:
     """The game started on a named pipe as its script: `send` hands it lines and answers what it
     wrote up to the screen on top afterwards."""
 
-    def __init__(self, program, scratch, settings, missing, deadline):
+    def __init__(self, program, scratch, settings, missing, deadline, cut=False):
         self.taken = []
         self.deadline = deadline
+        self.cut = cut
         game = screens.program_folder(program, scratch, settings, missing, self.taken)
+        if cut:
+            for path in self.taken:
+                cut_in_half(program, settings, path, os.path.dirname(game))
         self.data = os.path.join(os.path.dirname(game), "data")
         self.scratch = scratch
         pipe = os.path.join(scratch, "script")
@@ -356,6 +460,10 @@ def answer_box(game, shots, path, outcome):
                        if fault != "a raw key instead of a text"]
     if not names_file(said, path) and not names_file(unbroken, path):
         outcome.faults.append("the box does not name the file: %r" % said)
+    # the name as shown, or broken where one line of the box goes on in the next, as one
+    readings = [said, unbroken] + [" ".join(texts[:n]) + " ".join(texts[n:]) for n in range(1, len(texts))]
+    spelling = [misspelt([text], path, "the box", not game.cut) for text in readings if names_file(text, path)]
+    outcome.faults += spelling[0] if spelling and all(spelling) else []
     leads = notice_texts(game.data)
     where = [leads[sentence] for sentence in leads if sentence in said]
     if not where:
@@ -410,9 +518,17 @@ def system_box(game, path, outcome):
     outcome.notes.append("the system's box: " + said)
     if not names_file(said, path):
         outcome.faults.append("the system's box does not name the file: %r" % said)
+    outcome.faults += misspelt([said], path, "the system's box", not game.cut)
     ends = [sentence for sentence, where in notice_texts(game.data).items() if where == "end"]
     if not any(sentence in said for sentence in ends):
         outcome.faults.append("the system's box does not say that the game ends: %r" % said)
+
+
+def names_failure(line, path, cut=False):
+    """Whether a log line tells of a failure of the data file `path`: that it is missing (as the
+    screen check reads the log), or, for a file cut short, any line that names it (the log keeps
+    only what went wrong)."""
+    return screens.names_missing(line, path) or (cut and names_file(line, path))
 
 
 def repeated_records(lines, path):
@@ -434,10 +550,23 @@ def repeated_records(lines, path):
     return [(text, n) for text, n in seen.items() if n > 2]
 
 
-def play(program, path, tour, until=None, limit=None, keep=None, baseline=None):
+def play(program, path, tour, until=None, limit=None, keep=None, baseline=None, cut=False):
     """The tour without the file, as far as the line `until` (the whole tour without one): an
     Outcome. `keep` names a folder for the run's screenshots; `baseline` is such a folder of a run
-    with nothing missing, whose screenshots a run without a box must show unchanged."""
+    with nothing missing, whose screenshots a run without a box must show unchanged. With `cut` the
+    file is there, cut in half, instead of missing: a start refused for it must be refused without
+    it too (a damaged file reaches the player as the same file missing does)."""
+    outcome = play_once(program, path, tour, until, limit, keep, baseline, cut)
+    if cut and outcome.kind == "refused":
+        missing = play_once(program, path, tour, until, limit)
+        if missing.kind != "refused":
+            outcome.faults.append("the start is refused; without the file the game does not refuse it (%s)"
+                                  % missing.kind)
+    return outcome
+
+
+def play_once(program, path, tour, until=None, limit=None, keep=None, baseline=None, cut=False):
+    """One run of play."""
     limit = limit or screens.run_limit()
     outcome = Outcome(path)
     with open(tour) as f:
@@ -453,7 +582,7 @@ def play(program, path, tour, until=None, limit=None, keep=None, baseline=None):
         shots = os.path.join(scratch, "shots")
         os.makedirs(shots)
         script = script.replace("{shots}", shots)
-        game = ScriptedGame(program, scratch, settings, [path] if path else [], time.monotonic() + limit)
+        game = ScriptedGame(program, scratch, settings, [path] if path else [], time.monotonic() + limit, cut)
         if path and not game.taken:
             outcome.kind = "not in the data folder"
             outcome.faults.append("no such file in the data folder to take out")
@@ -503,9 +632,12 @@ def play(program, path, tour, until=None, limit=None, keep=None, baseline=None):
             outcome.notes.append("status %s" % status)
             if not names_file(output, path):
                 outcome.faults.append("the start is refused without naming the file:\n" + output[-2000:])
+            outcome.faults += misspelt(game.output, path, "the refusal", not cut)
             return outcome
-        named = bool(path) and any(screens.names_missing(line, path) for line in log)
+        naming = [line for line in log if path and names_failure(line, path, cut)]
+        named = bool(naming)
         outcome.notes.append("the log names it" if named else "the log names nothing")
+        outcome.faults += misspelt(naming, path, "the log", not cut)
         wanted = re.findall(r"^screenshot\s+(\S+)", script, re.MULTILINE)
         taken = [shot for shot in wanted if os.path.isfile(shot)]
         if path and screens.matches(path, TOUR_SETTINGS):
@@ -528,6 +660,9 @@ def play(program, path, tour, until=None, limit=None, keep=None, baseline=None):
                 if not goes_on(path):
                     outcome.kind = "silent change"
                     outcome.faults.append("no box, and the screens change from %s on" % differ[0])
+                elif not named and not screens.matches(path, TOUR_SETTINGS):
+                    # the screens met it, and the game went on without a word
+                    outcome.faults.append("the game went on without it and its log does not name it")
             elif not named:
                 outcome.kind = "not met on the tour"
     return outcome
@@ -545,12 +680,12 @@ def judge_kind(outcome, until):
         outcome.faults.append("the game went on without it and its log does not name it")
 
 
-def check_kinds(program, tour, kinds=KINDS):
-    """One file of every kind, each on the screens it feeds."""
+def check_kinds(program, tour, kinds=KINDS, cut=False):
+    """One file of every kind, each on the screens it feeds (with `cut`, each cut in half)."""
     problems = []
     limit = max(60, screens.run_limit() // len(kinds))
     for kind, path, until in kinds:
-        outcome = play(program, path, tour, until, limit)
+        outcome = play(program, path, tour, until, limit, cut=cut)
         judge_kind(outcome, until)
         print("%s: %s" % (kind, outcome.line()))
         problems += ["%s: %s: %s" % (kind, path, fault) for fault in outcome.faults]
@@ -573,8 +708,9 @@ def every_file(program):
     return sorted(set(found))
 
 
-def check_every(program, tour, jobs, only=None, report=None):
-    """Every file taken out once, on the whole tour: see the module's text."""
+def check_every(program, tour, jobs, only=None, report=None, cut=False):
+    """Every file taken out once (with `cut`, cut in half once), on the whole tour: see the module's
+    text."""
     problems = []
     scratch = tempfile.mkdtemp(prefix="missing-baseline-")
     try:
@@ -586,7 +722,7 @@ def check_every(program, tour, jobs, only=None, report=None):
         started = time.monotonic()
 
         def one(path):
-            return play(program, path, tour, limit=screens.RUN_LIMIT_SECONDS, baseline=baseline)
+            return play(program, path, tour, limit=screens.RUN_LIMIT_SECONDS, baseline=baseline, cut=cut)
 
         with ThreadPoolExecutor(max_workers=jobs) as pool:
             outcomes = []
@@ -599,7 +735,7 @@ def check_every(program, tour, jobs, only=None, report=None):
             key = outcome.kind + (" with faults" if outcome.faults else "")
             counts[key] = counts.get(key, 0) + 1
             problems += ["%s: %s" % (outcome.path, fault) for fault in outcome.faults]
-        summary = "%d files taken out: " % len(outcomes) + ", ".join(
+        summary = "%d files %s: " % (len(outcomes), "cut in half" if cut else "taken out") + ", ".join(
             "%s %d" % (key, n) for key, n in sorted(counts.items()))
         print(summary)
         if report:
@@ -618,11 +754,12 @@ def main(argv):
     parser.add_argument("--jobs", type=int, default=2, help="runs at once with --every")
     parser.add_argument("--only", help="with --every, only the files matching this pattern")
     parser.add_argument("--report", help="with --every, write each file's outcome here")
+    parser.add_argument("--cut", action="store_true", help="cut each file in half instead of taking it out")
     args = parser.parse_args(argv)
     if args.every:
-        problems = check_every(args.program, args.tour, args.jobs, args.only, args.report)
+        problems = check_every(args.program, args.tour, args.jobs, args.only, args.report, args.cut)
     else:
-        problems = check_kinds(args.program, args.tour)
+        problems = check_kinds(args.program, args.tour, cut=args.cut)
     for problem in problems:
         print(problem)
     return 1 if problems else 0

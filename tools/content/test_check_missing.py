@@ -7,6 +7,9 @@ screenshots with a layout of its own, meets an error where the case says (writin
 line and showing a notice with the case's words) and answers OK as the case says. A sound run
 passes, so each fault the sweep reports is the one the case put in; each rule switched off in a copy
 of the sweep lets its case through, so that a rule lost to an edit fails here.
+
+The same runs with the file cut in half instead of missing (the sweep's --cut) are judged by the
+same rules, and by those of a file cut short.
 """
 
 import importlib.util
@@ -31,8 +34,11 @@ os.makedirs(log, exist_ok=True)
 with open(os.path.join(log, "varnwick.log"), "w") as f:
     f.write(case["log"])
 script = open(sys.argv[sys.argv.index("--script") + 1])
-missing = not os.path.exists(os.path.join(data, case["file"]))
-if missing and case["refuse"] is not None:
+# the case's file fails when it is missing or cut short
+path = os.path.join(data, case["file"])
+cut = os.path.exists(path) and open(path).read() != case["whole"]
+missing = not os.path.exists(path) or cut
+if missing and case["refuse"] is not None and (cut or not case["refuse_cut_only"]):
     print(case["refuse"], flush=True)
     sys.exit(255)
 top, commands, answered = "MainMenuScreen", 0, False
@@ -122,14 +128,23 @@ TEXTS = """<?xml version="1.0" encoding="utf-8"?>
 """
 
 
+# The data files the runs take out or cut, as they are whole.
+WHOLE = {"images/x.png": "png", "sounds/click.wav": "RIFF"}
+
+
 def notice_with(n, **fields):
     return NOTICE[:n] + [{**NOTICE[n], **fields}] + NOTICE[n + 1:]
 
 
 CLEAN_BOX = {"file": "images/x.png", "fail_at": 3, "error": "The picture of root/x does not load",
              "notice": NOTICE, "after_ok": "MainMenuScreen"}
-GOES_ON_FILE = {"file": "sounds/click.wav", "fail_at": 0, "log": "[Lark.Media] error: The sound data/sounds/click "
-                "is missing or cannot be read: the game plays on without it\n"}
+GOES_ON_FILE = {"file": "sounds/click.wav", "fail_at": 0, "log": "[Lark.Media] error: The sound "
+                "data/sounds/click.{wav,ogg,au} is missing: the game plays on without it\n"}
+# The same sound cut short, and its log line.
+CUT_SOUND = {**GOES_ON_FILE, "cut": True, "log": "[Lark.Media] error: The sound data/sounds/click.wav cannot be "
+             "read (the data chunk is cut short): the game plays on without it\n"}
+# A file the game cannot start without, cut short.
+REFUSED = {**CLEAN_BOX, "refuse": "The game's data file data/images/x.png is damaged.", "cut": True}
 
 # (the fault, the case, the sweep's judgement of a run of KINDS (the tour's last line) or None,
 # text expected in one of the sweep's reports)
@@ -173,6 +188,40 @@ CASES = [
     ("a file the game goes on without, and a screen the screen check fails",
      {**GOES_ON_FILE, "screen": [text("Paly", (380, 100, 40, 20))]},
      "01-menu.png: no text drawn matches 'Play'"),
+    # a name a player or packager cannot find the file by
+    ("a box naming a folder in a case not on disk",
+     {**CLEAN_BOX, "notice": notice_with(2, text="The game's file data/Images/x.png is missing.")},
+     "the box names the file as data/Images/x.png, not as it is on disk: data/images/x.png"),
+    ("a box naming a picture without its extension",
+     {**CLEAN_BOX, "notice": notice_with(2, text="The game's file data/images/x is missing.")},
+     "the box names the file as data/images/x, not as it is on disk: data/images/x.png"),
+    ("a box naming a mask for the file",
+     {**CLEAN_BOX, "notice": notice_with(2, text="The game's file data/images/*.png is missing.")},
+     "the box names the file as data/images/*.png, not as it is on disk: data/images/x.png"),
+    ("a box naming the extensions tried, none of them the file's",
+     {**CLEAN_BOX, "notice": notice_with(2, text="The game's file data/images/x.{tga,jpg} is missing.")},
+     "the box names the file as data/images/x.{tga,jpg}, not as it is on disk"),
+    ("a box naming a file cut short in a case not on disk",
+     {**CLEAN_BOX, "cut": True, "notice": notice_with(2, text="The game's file data/images/X.png cannot be read.")},
+     "the box names the file as data/images/X.png, not as it is on disk: data/images/x.png"),
+    ("a system box naming the file otherwise than on disk",
+     {**CLEAN_BOX, "system_box": "The game's file data/Images/x.png is missing. OK ends the game."},
+     "the system's box names the file as data/Images/x.png, not as it is on disk"),
+    ("a refusal naming the file otherwise than on disk",
+     {**CLEAN_BOX, "refuse": "The game's data file /opt/game/data/images/x is missing."},
+     "the refusal names the file as /opt/game/data/images/x, not as it is on disk"),
+    ("a log naming a sound without its extension",
+     {**GOES_ON_FILE, "log": "[Lark.Media] error: The sound data/sounds/click is missing\n"},
+     "the log names the file as data/sounds/click, not as it is on disk: data/sounds/click.wav"),
+    # a file cut short that reaches the player otherwise than the same file missing
+    ("a start refused for a file cut short, which the game goes on without when missing",
+     {**REFUSED, "refuse_cut_only": True},
+     "the start is refused; without the file the game does not refuse it (box)"),
+    ("a file cut short the game goes on without, not named in the log", {**CUT_SOUND, "log": ""},
+     "the game went on without it and its log does not name it"),
+    ("a file cut short the game goes on without, named in the log otherwise than on disk",
+     {**CUT_SOUND, "log": "[Lark.Media] error: The sound data/sounds/Click.wav cannot be read\n"},
+     "the log names the file as data/sounds/Click.wav, not as it is on disk: data/sounds/click.wav"),
 ]
 
 # Each rule switched off in a copy of the sweep (its source line, the line without the rule): the
@@ -209,6 +258,26 @@ RULES_OFF = [
      "elif False:"),
     ("a file the game goes on without, and a screen the screen check fails",
      "+ screens.expectation_faults(", "+ 0 * screens.expectation_faults("),
+    ("a box naming a folder in a case not on disk", "outcome.faults += spelling[0]", "outcome.notes += spelling[0]"),
+    ("a box naming a picture without its extension", "outcome.faults += spelling[0]",
+     "outcome.notes += spelling[0]"),
+    ("a box naming a mask for the file", "outcome.faults += spelling[0]", "outcome.notes += spelling[0]"),
+    ("a box naming the extensions tried, none of them the file's", "outcome.faults += spelling[0]",
+     "outcome.notes += spelling[0]"),
+    ("a box naming a file cut short in a case not on disk", "if not missing or len(whole) < len(own)",
+     "if len(whole) < len(own)"),
+    ("a system box naming the file otherwise than on disk", "outcome.faults += misspelt([said], path, \"the system",
+     "outcome.notes += misspelt([said], path, \"the system"),
+    ("a refusal naming the file otherwise than on disk", "outcome.faults += misspelt(game.output",
+     "outcome.notes += misspelt(game.output"),
+    ("a log naming a sound without its extension", "outcome.faults += misspelt(naming",
+     "outcome.notes += misspelt(naming"),
+    ("a start refused for a file cut short, which the game goes on without when missing",
+     "if cut and outcome.kind == \"refused\":", "if False:"),
+    ("a file cut short the game goes on without, not named in the log",
+     "elif \"the log names it\" not in outcome.notes:", "elif False:"),
+    ("a file cut short the game goes on without, named in the log otherwise than on disk",
+     "outcome.faults += misspelt(naming", "outcome.notes += misspelt(naming"),
 ]
 
 
@@ -217,7 +286,9 @@ def sweep(folder, case, checker=check_missing, baseline=None):
     of KINDS judges it, to the tour's last line); with `baseline`, a run of --every against it."""
     settings = {"log": "", "fail_at": 0, "error": "", "notice": NOTICE, "screen": SCREEN, "after_ok": "MainMenuScreen",
                 "box_top": "MessageBoxScreen", "again": False, "system_box": None, "hang_at": 0, "refuse": None,
-                "output": "", "after_escape": None, "fail_in_wait": False, **case}
+                "output": "", "after_escape": None, "fail_in_wait": False, "cut": False, "refuse_cut_only": False,
+                **case}
+    settings["whole"] = WHOLE[settings["file"]]
     program = os.path.join(folder, "varnwick")
     with open(program, "w") as f:
         f.write(PROGRAM % json.dumps(settings))
@@ -227,7 +298,7 @@ def sweep(folder, case, checker=check_missing, baseline=None):
         f.write(("wait MainMenuScreen 50\n" if settings["fail_in_wait"] else "") + TOUR)
     until = TOUR.splitlines()[-1]
     outcome = checker.play(program, settings["file"], tour, until,
-                           limit=3 if settings["hang_at"] else 60, baseline=baseline)
+                           limit=3 if settings["hang_at"] else 60, baseline=baseline, cut=settings["cut"])
     if baseline is None:
         checker.judge_kind(outcome, until)
     return outcome
@@ -253,7 +324,7 @@ class SweepFindsFaults(unittest.TestCase):
     def setUpClass(cls):
         cls.scratch = tempfile.TemporaryDirectory()
         folder = cls.scratch.name
-        for name, content in (("images/x.png", "png"), ("sounds/click.wav", "RIFF"), ("en.xml", TEXTS)):
+        for name, content in list(WHOLE.items()) + [("en.xml", TEXTS)]:
             os.makedirs(os.path.dirname(os.path.join(folder, "data", name)), exist_ok=True)
             with open(os.path.join(folder, "data", name), "w") as f:
                 f.write(content)
@@ -285,6 +356,24 @@ class SweepFindsFaults(unittest.TestCase):
         # the failure and the notice it kept from being made, each logged once
         self.assertEqual(self.faults({**CLEAN_BOX, "log": "[Gui] error: data/images/x.png does not load\n" * 2}),
                          [])
+        # a missing file named as the game looked for it: its folders as on disk, its own name in
+        # any case, with the extensions tried
+        for said in ("data/images/X.png", "data/images/x.{tga,png}", "/opt/game/data/images/x.png"):
+            with self.subTest(said):
+                self.assertEqual(self.faults({**CLEAN_BOX, "notice": notice_with(
+                    2, text="The game's file %s is missing." % said)}), [])
+        # files cut short: a box, the sound's log line, a start refused as it is without the file
+        self.assertEqual(self.faults({**CLEAN_BOX, "cut": True, "notice": notice_with(
+            2, text="The game's file data/images/x.png cannot be read.")}), [])
+        self.assertEqual(self.faults(CUT_SOUND), [])
+        self.assertEqual(self.faults(REFUSED), [])
+
+    def test_a_file_cut_short_is_named_by_any_log_line_naming_it(self):
+        # the log keeps only what went wrong: a line naming the file cut short tells of it
+        case = {**CUT_SOUND, "log": "[Lark.Media] error: data/sounds/click.wav is damaged\n"}
+        self.assertEqual(self.faults(case), [])
+        checker = without_rule(self.scratch.name, "or (cut and names_file(line, path))", "")
+        self.assertIn("the game went on without it and its log does not name it", self.faults(case, checker))
 
     def test_each_fault_is_reported(self):
         for what, case, expected in CASES:
@@ -330,6 +419,13 @@ class SweepFindsFaults(unittest.TestCase):
             f.write(b"png 1")
         sound = sweep(self.scratch.name, GOES_ON_FILE, baseline=baseline)
         self.assertEqual(sound.faults, [], sound.line())
+        # without a word in the log it is a change nobody is told of
+        silent = sweep(self.scratch.name, {**GOES_ON_FILE, "log": ""}, baseline=baseline)
+        self.assertIn("the game went on without it and its log does not name it", silent.faults)
+        checker = without_rule(self.scratch.name, "elif not named and not screens.matches(path, TOUR_SETTINGS):",
+                               "elif False:")
+        silent = sweep(self.scratch.name, {**GOES_ON_FILE, "log": ""}, checker, baseline=baseline)
+        self.assertEqual(silent.faults, [], silent.line())
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/driver_choice.h"
 #include "platform/headless.h"
 #include "platform/messagebox.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -62,6 +64,29 @@ TEST(Exception, ThrowHelpersThrowTheirKindWithTheWholeMessage) {
     EXPECT_NO_THROW(OSTRA_CHECK(1 + 1 == 2, "arithmetic"));
     EXPECT_THROW(OSTRA_CHECK_RUNTIME(false, "r"), std::runtime_error);
     EXPECT_THROW(OSTRA_REPORT_AND_THROW(ostra::io::Failure("own")), ostra::io::Failure);
+}
+
+// A data file's failure names it as it lies on disk, so that the player can find it by the name
+// told: every folder and the file in their case on disk, "/" separators, none doubled; a missing
+// file as far as its folders exist, the rest as the game looked for it.
+TEST(Exception, ADataFileFailureNamesTheFileAsItLiesOnDisk) {
+    test_support::TempFolder folder("varnwick-exception");
+    std::filesystem::create_directories(folder.path("Data/Items"));
+    test_support::write_file(folder.path("Data/Items/Lamp.xml"), "<data/>");
+    const std::string root = folder.root();
+    const struct {
+        std::string given;
+        std::string named;
+    } cases[] = {
+        {root + "/data/items/lamp.xml", root + "/Data/Items/Lamp.xml"},
+        {root + "\\DATA\\items//LAMP.XML", root + "/Data/Items/Lamp.xml"},
+        {root + "/data/items/cup.xml", root + "/Data/Items/cup.xml"},
+        {root + "/data/Shops-Xml/shop-descriptor*.xml", root + "/Data/Shops-Xml/shop-descriptor*.xml"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ostra::DataFileError("message", c.given).file(), c.named) << c.given;
+        EXPECT_EQ(ostra::DataFileError("message", c.given, false).file(), c.named) << c.given;
+    }
 }
 
 class Boxes : public ::testing::Test {

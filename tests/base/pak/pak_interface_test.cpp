@@ -175,6 +175,30 @@ TEST_F(PakTest, LaterMountsShadowEarlierOnesAndTheDisk) {
     EXPECT_TRUE(pak_->Contains("second.pak"));  // each pack is readable through itself
 }
 
+// The name a message gives a file looked for under several extensions, so that a player or
+// packager can find it: the first that is there as it lies on disk, else the name resolved as far
+// as its folders are, with the extension tried or all of them in braces.
+TEST_F(PakTest, AFileLookedForUnderSeveralExtensionsIsNamedAsOnDisk) {
+    WriteAll(root_ / "Data" / "Sounds" / "Click.ogg", "ogg");
+    WriteAll(root_ / "Data" / "Sounds" / "click.au", "au");
+    ASSERT_TRUE(Mount("main.pak", {{"data\\packed\\tone.wav", "wav"}}));
+    const std::vector<std::string> sounds = {".wav", ".ogg", ".au"};
+    const struct {
+        const char* base;
+        std::vector<std::string> extensions;
+        const char* named;
+    } cases[] = {
+        {"data/sounds/click", sounds, "Data/Sounds/Click.ogg"},  // the first there, as on disk
+        {"data\\sounds\\CLICK", {".au"}, "Data/Sounds/click.au"},
+        {"data/sounds/gone", sounds, "Data/Sounds/gone.{wav,ogg,au}"},
+        {"data/sounds/gone", {".wav"}, "Data/Sounds/gone.wav"},
+        {"data/Voices/gone", sounds, "Data/Voices/gone.{wav,ogg,au}"},  // resolved as far as it exists
+        {"data/packed/tone", sounds, "Data/packed/tone.wav"},           // only a pack holds it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pak_file_name(c.base, c.extensions), c.named) << c.base;
+}
+
 TEST_F(PakTest, ContainsStemIgnoresTheExtension) {
     ASSERT_TRUE(Mount("main.pak", {{"img\\logo.png", "x"}, {"img\\plain", "y"}, {"img\\logo2.jpg", "z"}}));
     const struct {

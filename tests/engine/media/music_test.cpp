@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "platform/modules.h"
 #include "platform/music.h"
 #include "tests/engine/media/media_fixture.h"
+#include "tests/support/captured_log.h"
 
 namespace {
 
@@ -350,6 +352,15 @@ TEST(SilentMusic, AnswersZeroAndFalseAndNeverFails) {
     EXPECT_FALSE(music->IsTrackPlaying(0));
 }
 
+// Where the last page of Ogg data begins.
+std::size_t last_page(const Bytes& ogg) {
+    std::size_t last = 0;
+    for (std::size_t at = 1; at + 4 <= ogg.size(); ++at)
+        if (std::memcmp(ogg.data() + at, "OggS", 4) == 0)
+            last = at;
+    return last;
+}
+
 TEST_F(MediaTest, ATrackPlaysThroughTheRealMusicTable) {
     put("music/tone.ogg", music_samples::ogg_sine(2, 44100, 44100, 440.0, 0.5f));
     auto music = Lark::CreateMusicInterface(false, false, fake_window());
@@ -367,6 +378,48 @@ TEST_F(MediaTest, ATrackPlaysThroughTheRealMusicTable) {
     EXPECT_GT(peak, 8000);
     music->StopTrack(0);
     EXPECT_FALSE(music->IsTrackPlaying(0));
+}
+
+// A track that does not load is asked for again whenever the playlist comes round to it: the
+// log names its file once, as it lies on disk, with why, and the music goes on without it. A
+// track cut short would play its first part as if it ended there: it does not load.
+TEST_F(MediaTest, ATrackThatDoesNotLoadIsLoggedOnceNamingItsFile) {
+    const Bytes ogg = music_samples::ogg_sine(2, 44100, 44100, 440.0, 0.5f);
+    const struct Case {
+        const char* what;
+        const char* file;  // written under this name, nullptr for none
+        Bytes bytes;
+        const char* asked;
+        const char* said;  // the record: the file as named, then this
+    } cases[] = {
+        {"an Ogg cut in half", "music/Cut.ogg", Bytes(ogg.begin(), ogg.begin() + ogg.size() / 2),
+         "Music/cut.ogg",
+         "music/Cut.ogg cannot be read (damaged, cut short or of a kind the music cannot play)"},
+        {"an Ogg without its last page", "music/short.ogg", Bytes(ogg.begin(), ogg.begin() + last_page(ogg)),
+         "music/short.ogg", "music/short.ogg cannot be read ("},
+        {"an empty file", "music/empty.ogg", {}, "music/empty.ogg", "music/empty.ogg is empty"},
+        {"missing", nullptr, {}, "Music/gone.ogg", "music/gone.ogg is missing"},
+    };
+    auto music = Lark::CreateMusicInterface(false, false, fake_window());
+    ASSERT_NE(dynamic_cast<Lark::BassMusicInterface*>(music.get()), nullptr);
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file)
+            put(c.file, c.bytes);
+        test_support::CapturedLog log(path("run-" + std::string(c.what) + ".log"));
+        for (int round = 0; round < 3; ++round)
+            EXPECT_FALSE(music->LoadTrack(id++, c.asked));
+        const std::string text = log.text();
+        const std::string record = std::string("[Lark.Media] error: The music ") + c.said;
+        const std::size_t first = text.find(record);
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("The music", first + record.size()), std::string::npos) << "logged again:\n"
+                                                                                    << text;
+        EXPECT_NE(text.find(": the music goes on without it", first), std::string::npos) << text;
+    }
+    put("music/whole.ogg", ogg);
+    EXPECT_TRUE(music->LoadTrack(id, "music/whole.ogg"));
 }
 
 }  // namespace

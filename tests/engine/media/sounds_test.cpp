@@ -19,6 +19,7 @@
 #include "engine/media/sounds_internal.h"
 #include "platform/crt.h"
 #include "tests/engine/media/media_fixture.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/read_only_folder.h"
 
 namespace {
@@ -135,6 +136,50 @@ TEST_F(SoundsTest, AReadOnlyDataFolderIsSkippedQuietly) {
     EXPECT_EQ(lark::acquire_sound("locked/beep", true), -1);
     EXPECT_FALSE(exists("locked/beep.wav"));
     ASSERT_TRUE(test_support::make_writable(path("locked")));
+}
+
+// A sound that does not load is asked for again at every play (a button's click makes its
+// placeholder, which cannot stand in for a file that is there): the log names the file once, as
+// it lies on disk with its extension (or the extensions tried when none is there), on a named
+// channel, with why it does not load; the game plays on without it.
+TEST_F(SoundsTest, ASoundThatDoesNotLoadIsLoggedOnceNamingItsFile) {
+    const Bytes whole = wav16(2000);
+    const Bytes ogg = music_samples::ogg_sine(1, 22050, 4000);
+    const struct Case {
+        const char* what;
+        const char* file;  // written under this name, nullptr for none
+        Bytes bytes;
+        const char* asked;  // the name the game plays
+        const char* named;  // the record names this
+        const char* why;
+    } cases[] = {
+        {"a WAV cut in half", "cut-wav/Click.wav", Bytes(whole.begin(), whole.begin() + whole.size() / 2),
+         "cut-wav/click", "cut-wav/Click.wav", "(the data chunk is cut short)"},
+        {"an Ogg cut in half", "cut-ogg/click.ogg", Bytes(ogg.begin(), ogg.begin() + ogg.size() / 2),
+         "Cut-Ogg/click", "cut-ogg/click.ogg", "(the Ogg stream is cut short)"},
+        {"not a sound", "odd/click.au", Bytes{'n', 'o', 't'}, "odd/click", "odd/click.au", "(not Sun audio"},
+        {"missing", nullptr, {}, "Gone/click", "Gone/click.{wav,ogg,au}", "is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file)
+            put(c.file, c.bytes);
+        test_support::CapturedLog log(path("run-" + std::string(c.what) + ".log"));
+        // as a scene's sound, and as a button's click, which tries the file again each time
+        for (int play = 0; play < 5; ++play) {
+            lark::play_sound(c.asked, false, false);
+            if (c.file)
+                lark::play_sound(c.asked, false, true);
+        }
+        const std::string text = log.text();
+        const std::string record = std::string("[Lark.Media] error: The sound ") + c.named + " ";
+        const std::size_t first = text.find(record);
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find(c.named, first + record.size()), std::string::npos) << "logged again:\n" << text;
+        EXPECT_NE(text.find(c.why, first), std::string::npos) << text;
+        EXPECT_NE(text.find("the game plays on without it", first), std::string::npos) << text;
+        EXPECT_EQ(text.find("[] "), std::string::npos) << "a record without its channel's name:\n" << text;
+    }
 }
 
 TEST_F(SoundsTest, HandlesCountFromOneAndStopForgetsThem) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -280,6 +281,24 @@ TEST_F(ImageCodecTest, ALoadNamesTheFilesTheSearchFinds) {
     std::pair<std::string, std::string> files;
     std::unique_ptr<Image>(ImageCodec::LoadImageFile(path("broken"), true, 0xFFFFFF, files));
     EXPECT_EQ(files.first, path("broken.tga"));
+}
+
+// A picture none of whose files is there is named so that a player or packager can find where it
+// belongs: its folders as they lie on disk, with the one extension it is looked for under or all
+// of them in braces, in the order they are tried.
+TEST_F(ImageCodecTest, AMissingPictureIsNamedWithTheExtensionsTried) {
+    std::filesystem::create_directories(path("Gui/Items"));
+    const std::string every = ".{tga,jpg,gif,png,webp,wep,j2k,jp2}";
+    const struct {
+        const char* name;
+        std::string named;
+    } cases[] = {
+        {"gui/items/lamp", "Gui/Items/lamp" + every},   {"gui/items/lamp.png", "Gui/Items/lamp.png"},
+        {"GUI\\Items\\lamp.JPG", "Gui/Items/lamp.JPG"}, {"gui/sprites/lamp", "Gui/sprites/lamp" + every},
+        {"gui/items/lamp.bmp", "Gui/Items/lamp.bmp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImageCodec::MissingImageName(path(c.name)), path(c.named)) << c.name;
 }
 
 TEST_F(ImageCodecTest, JpegVariants) {

@@ -222,10 +222,14 @@ TEST_F(ResourceManagerTest, GroupNamesAndReferences) {
     EXPECT_FALSE(manager_.FindImage("b"));
 }
 
-TEST_F(ResourceManagerTest, FontsShareByFileAndMissingOnesStayEmpty) {
+// A descriptor that is missing or does not read (cut short) leaves its font out, and the group
+// loads the rest: what asks for the font names the file.
+TEST_F(ResourceManagerTest, FontsShareByFileAndMissingOrUnreadableOnesStayEmpty) {
     folder_.file("fonts/Main.txt", "CreateLayer Main; LayerSetAscent Main 12;\n");
+    folder_.file("fonts/cut.txt", "CreateLayer Main; LayerSetCharWidths Main (\"a\", \"b\"");
     const std::string file = description("r.xml",
                                          "<ResourceManifest><Resources id=\"F\"><SetDefaults path=\"ROOT\"/>"
+                                         "<Font id=\"CUT\" path=\"fonts/cut.txt\"/>"
                                          "<Font id=\"A\" path=\"fonts/Main.txt\" tags=\"one\"/>"
                                          "<Font id=\"B\" path=\"FONTS\\main.txt\" tags=\"two\tthree\"/>"
                                          "<Font id=\"GONE\" path=\"fonts/none.txt\"/>"
@@ -233,6 +237,9 @@ TEST_F(ResourceManagerTest, FontsShareByFileAndMissingOnesStayEmpty) {
                                          "</Resources></ResourceManifest>");
     ASSERT_TRUE(manager_.ParseResourcesFile(file));
     ASSERT_TRUE(manager_.LoadGroup("F")) << manager_.GetErrorText();
+    for (const char* id : {"CUT", "GONE"})
+        EXPECT_FALSE(manager_.FindFont(id)) << id;
+    EXPECT_EQ(manager_.FontPath("CUT"), path("fonts/cut.txt"));
     const auto a = manager_.GetFontOrThrow("A");
     EXPECT_EQ(manager_.GetFontOrThrow("B"), a);
     auto& font = static_cast<Lark::ImageFont&>(*a);
@@ -244,6 +251,23 @@ TEST_F(ResourceManagerTest, FontsShareByFileAndMissingOnesStayEmpty) {
         EXPECT_EQ(e.what(), "Font resource not found: GONE (no font from " + path("fonts/none.txt") + ")");
     }
     EXPECT_FALSE(manager_.FindFont("IMG"));
+}
+
+// The file a picture that did not load stands for, as a notice or the log names it: the file
+// that is there as it lies on disk, else the name with the extensions it is looked for under.
+TEST_F(ResourceManagerTest, AFailedPictureIsNamedAsItLiesOnDisk) {
+    folder_.file("Gui/Items/lamp-mask.png", "cut");
+    const struct {
+        const char* path;
+        std::string file;
+        bool missing;
+    } cases[] = {
+        {"gui/items/lamp-mask", path("Gui/Items/lamp-mask.png"), false},
+        {"GUI/ITEMS/LAMP-MASK.png", path("Gui/Items/lamp-mask.png"), false},
+        {"gui/items/cup-mask", path("Gui/Items/cup-mask.{tga,jpg,gif,png,webp,wep,j2k,jp2}"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Lark::FailedImageFile(path(c.path)), std::make_pair(c.file, c.missing)) << c.path;
 }
 
 TEST_F(ResourceManagerTest, ThrowingGettersNameTheMissingIdAfterAnEarlierError) {

@@ -399,10 +399,10 @@ TEST(ParticleDefinitionTest, FilesThroughThePackLayer) {
 }
 
 // An effect whose file is missing or damaged is started at every click: the log names each file
-// the first time only.
+// the first time only, as it lies on disk.
 TEST(ParticleDefinitionTest, AFileThatCannotBeReadIsLoggedOnce) {
     test_support::TempFolder folder{"varnwick-particles"};
-    folder.write("cut.psi", std::string(40, '\0'));
+    folder.write("Cut.psi", std::string(40, '\0'));
     test_support::CapturedLog log(folder.path("run.log"));
     ParticleEmitterInfo read;
     for (int started = 0; started < 3; ++started) {
@@ -410,7 +410,7 @@ TEST(ParticleDefinitionTest, AFileThatCannotBeReadIsLoggedOnce) {
         EXPECT_FALSE(read_particle_definition(folder.path("cut.psi"), read));
     }
     const std::string text = log.text();
-    for (const char* name : {"gone.psi' cannot be opened", "cut.psi' is damaged"}) {
+    for (const char* name : {"gone.psi' cannot be opened", "Cut.psi' is damaged"}) {
         SCOPED_TRACE(name);
         const std::size_t first = text.find(name);
         ASSERT_NE(first, std::string::npos) << text;

@@ -6,6 +6,7 @@
 
 #include "game/campaign/random_sounds_player.h"
 #include "platform/crt.h"
+#include "tests/support/captured_log.h"
 #include "tests/support/temp_folder.h"
 
 namespace gui = ostra::varnwick::gui;
@@ -55,6 +56,38 @@ TEST(RandomSoundsPlayer, ReadsEntriesUntilTheFirstIncompleteOne) {
     EXPECT_EQ(player.entries()[0].max, 0.0f);
     // The looped sound of the first list was stopped when the second replaced it.
     EXPECT_EQ(recorder.stopped, std::vector<int>{1});
+}
+
+// A scene's list of sounds that is missing or cut short plays nothing (a list cut short would
+// play the sounds before the cut as if it held no more); the scene asks for it again at every
+// visit, and the log names it once, as it lies on disk, and why.
+TEST(RandomSoundsPlayer, AListThatCannotBeReadIsLoggedOnceAndPlaysNothing) {
+    test_support::TempFolder folder("varnwick-sounds");
+    folder.file("Lists/Cut.xml", "<data><sounds>" +
+                                     sound(0, "fname=\"a.ogg\" looped=\"true\" time_interval=\"1;2\"") +
+                                     "<sound1 fname=\"b.o");
+    const struct {
+        const char* asked;
+        std::string said;
+    } cases[] = {
+        {"lists/cut.xml", "The sound list " + folder.path("Lists/Cut.xml") + " cannot be read (line 1: "},
+        {"lists/gone.xml", "The sound list " + folder.path("Lists/gone.xml") + " is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        test_support::CapturedLog log(folder.path("run.log"));
+        Recorder recorder;
+        gui::RandomSoundsPlayer player("data/", recorder.output());
+        for (int visit = 0; visit < 3; ++visit)
+            player.load(folder.path(c.asked));
+        EXPECT_TRUE(player.entries().empty());
+        EXPECT_TRUE(recorder.started.empty());
+        const std::string text = log.text();
+        const std::size_t first = text.find(c.said);
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("The sound list", first + 1), std::string::npos) << "logged again:\n" << text;
+        EXPECT_NE(text.find(": the scene plays without its sounds", first), std::string::npos) << text;
+    }
 }
 
 TEST(RandomSoundsPlayer, ScheduledStartsFollowTheDrawsAndLoopedOnesStop) {

@@ -66,13 +66,46 @@ TEST(DescriptorContainers, LoadMatchingFilesInNameOrderAndLogTheCount) {
     EXPECT_THAT(log.text(), HasSubstr("[Core.DescriptorsContainer] 4 descriptors loaded\n"));
 }
 
-TEST(DescriptorContainers, AMalformedFileFailsTheScanNamingIt) {
-    DataFolder dir;
-    dir.xml("shops/shop-descriptor-0.xml", "<shop id=\"shop-0\"/>");
-    const std::string bad =
-        dir.xml("shops/shop-descriptor-1.xml", "<shop id=\"shop-1\"><settings n_slots=\"x\"/></shop>");
-    EXPECT_THAT(failure_of([&] { DescriptorsContainer<ShopDescriptor>(dir.path("shops"), kShopsMask); }),
-                HasSubstr(bad));
+// A file that does not load (malformed, cut short, a value that does not read) is left out as a
+// missing one is, and the scan goes on; the lookup that misses the descriptor it would have given
+// names that file as one that cannot be read, by its name or by the folder's mask, and any other
+// file as missing.
+TEST(DescriptorContainers, AFileThatDoesNotLoadIsLeftOutAndNamedByTheLookupThatMissesIt) {
+    const struct Case {
+        const char* what;
+        const char* bytes;
+    } cases[] = {
+        {"a value that does not read", "<data><shop id=\"shop-1\"><settings n_slots=\"x\"/></shop></data>"},
+        {"cut short", "<data><shop id=\"shop-1\"><settings n_sl"},
+        {"no element", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFolder dir;
+        dir.xml("shops/shop-descriptor-0.xml", "<shop id=\"shop-0\"/>");
+        const std::string bad = dir.write("shops/Shop-Descriptor-1.xml", c.bytes);
+        dir.xml("shops/shop-descriptor-2.xml", "<shop id=\"shop-2\"/>");
+        DescriptorsContainer<ShopDescriptor> shops(dir.path("shops"), kShopsMask);
+        ASSERT_EQ(shops.descriptor_count(), 2u);
+        EXPECT_TRUE(shops.contains("shop-2"));
+        const auto thrown = [&](const std::string& file) -> std::pair<std::string, bool> {
+            try {
+                shops.throw_missing(OSTRA_HERE, "Attempt to take non-existent descriptor: the shop", file);
+            } catch (const ostra::DataFileError& failure) {
+                return {failure.file(), failure.missing()};
+            }
+            ADD_FAILURE() << "nothing thrown for " << file;
+            return {};
+        };
+        // named as the lookup expects it, in any case, or by the mask: as it lies on disk
+        for (const char* expected : {"shop-descriptor-1.xml", "SHOP-descriptor-1.xml", kShopsMask}) {
+            ASSERT_NE(shops.damaged(expected), nullptr) << expected;
+            EXPECT_EQ(thrown(expected), std::make_pair(bad, false)) << expected;
+        }
+        EXPECT_EQ(shops.damaged("shop-descriptor-3.xml"), nullptr);
+        EXPECT_EQ(thrown("shop-descriptor-3.xml"),
+                  std::make_pair(dir.path("shops/shop-descriptor-3.xml"), true));
+    }
 }
 
 // Points the parties' items folder at the fixture for the test's life.

@@ -145,7 +145,7 @@ TEST(DescriptorFiles, ValuesThatDoNotConvertNameTheFileAndTheAttribute) {
 }
 
 // A malformed file read inside another (an expedition's party items) is named itself, not the file
-// that named it.
+// that named it, when the screen that needs it asks; the expedition itself loads.
 TEST(DescriptorFiles, AMalformedFileReadInsideAnotherIsNamedItself) {
     DataFolder dir;
     auto& config = ostra::lark::ConfigRegistry::application();
@@ -153,13 +153,17 @@ TEST(DescriptorFiles, AMalformedFileReadInsideAnotherIsNamedItself) {
     config.sync_all();
     const std::string party = dir.write("items/e-party_0.xml", "<data><item-0 file_name=\"a\"");
     const std::string file = dir.xml("expedition.xml", "<level id=\"e\"/>");
-    EXPECT_EQ(unreadable_file_of([&] { ExpeditionDescriptor().load(file); }), party);
+    ExpeditionDescriptor expedition;
+    ASSERT_TRUE(expedition.load(file));
+    EXPECT_EQ(unreadable_file_of([&] { expedition.require_parties(); }), party);
     config.load(nullptr);
 }
 
 // The files an expedition cannot be played without: the items file of its first party and of
 // every party the expedition file describes, and the active items file it names. A missing one
 // is named when the screen that needs it asks; a later party nobody describes is not looked for.
+// One that is there and does not load is named the same way, as a file that cannot be read, and
+// the expedition still loads.
 TEST(ExpeditionDescriptors, TheFilesAnExpeditionCannotDoWithoutAreNamedWhenMissing) {
     struct Case {
         const char* what;
@@ -167,6 +171,9 @@ TEST(ExpeditionDescriptors, TheFilesAnExpeditionCannotDoWithoutAreNamedWhenMissi
         std::string body;                  // inside the expedition's level element
         bool active_items;                 // the active items file is named
         std::string missing_party, missing_active_items;
+        std::vector<std::string> cut_parties = {};  // party items files there, cut short
+        bool active_items_cut = false;              // the active items file is there, cut short
+        std::string unreadable_party = "", unreadable_active_items = "";
     } cases[] = {
         {"every file there",
          {"0", "1"},
@@ -184,6 +191,18 @@ TEST(ExpeditionDescriptors, TheFilesAnExpeditionCannotDoWithoutAreNamedWhenMissi
          ""},
         {"a later party nobody describes", {"0"}, "", false, "", ""},
         {"the active items file missing", {"0"}, "", true, "", "active.xml"},
+        {"the first party's file cut short", {}, "", false, "", "", {"0"}, false, "items/e-party_0.xml"},
+        {"a described party's file cut short",
+         {"0"},
+         "<parties><party-1><requests><request-0 item_ids=\"a\"/></requests></party-1></parties>",
+         false,
+         "",
+         "",
+         {"1"},
+         false,
+         "items/e-party_1.xml"},
+        {"a later party's file cut short", {"0"}, "", false, "", "", {"1"}, false, "items/e-party_1.xml"},
+        {"the active items file cut short", {"0"}, "", true, "", "", {}, true, "", "active.xml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +212,10 @@ TEST(ExpeditionDescriptors, TheFilesAnExpeditionCannotDoWithoutAreNamedWhenMissi
         config.sync_all();
         for (const std::string& n : c.parties)
             dir.xml("items/e-party_" + n + ".xml", "<item-0 file_name=\"a\"/>");
+        for (const std::string& n : c.cut_parties)
+            dir.write("items/e-party_" + n + ".xml", "<data><item-0 file_name=\"a\"/");
+        if (c.active_items_cut)
+            dir.write("active.xml", "<data><items><item-0 id=\"");
         const std::string named =
             c.active_items ? " active_items_file=\"" + dir.path("active.xml") + "\"" : "";
         ExpeditionDescriptor expedition;
@@ -203,6 +226,7 @@ TEST(ExpeditionDescriptors, TheFilesAnExpeditionCannotDoWithoutAreNamedWhenMissi
                 require();
             } catch (const MissingDataFile& missing) {
                 return missing.file();
+            } catch (const ostra::DataFileError&) {
             }
             return "";
         };
@@ -210,6 +234,10 @@ TEST(ExpeditionDescriptors, TheFilesAnExpeditionCannotDoWithoutAreNamedWhenMissi
                   c.missing_party.empty() ? "" : dir.path(c.missing_party));
         EXPECT_EQ(missing_of([&] { expedition.require_active_items(); }),
                   c.missing_active_items.empty() ? "" : dir.path(c.missing_active_items));
+        EXPECT_EQ(unreadable_file_of([&] { expedition.require_parties(); }),
+                  c.unreadable_party.empty() ? "" : dir.path(c.unreadable_party));
+        EXPECT_EQ(unreadable_file_of([&] { expedition.require_active_items(); }),
+                  c.unreadable_active_items.empty() ? "" : dir.path(c.unreadable_active_items));
         config.load(nullptr);
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <utility>
 
 #include "base/foundation/io_stream.h"
 #include "game/core/bonuses_settings.h"
@@ -190,25 +192,111 @@ TEST(SessionData, RefusedData) {
     }
 }
 
+// The data file a failure names, and whether as missing ("" and false when it names none).
+template <class Statement>
+std::pair<std::string, bool> data_file_failure(Statement&& statement) {
+    try {
+        statement();
+    } catch (const ostra::DataFileError& failure) {
+        return {failure.file(), failure.missing()};
+    } catch (const std::exception&) {
+    }
+    return {"", false};
+}
+
 // A shop whose bonus settings file is missing: the session of that shop names the file, for the
-// player to be told, where a shop without an entry says only that there is none.
+// player to be told, where a shop without an entry says only that there is none. A file cut short
+// is named the same way, as one that cannot be read.
 TEST(SessionLookups, AShopWithoutItsBonusSettingsFileNamesIt) {
-    varnwick_test::SessionData data;
-    std::filesystem::remove(data.path("shops/bonuses-settings-shop-0.xml"));
-    ProfilesStore store(data.path("user/profiles.dat"));
-    SingleSession session(store);
-    store.add(std::make_shared<Profile>("Anna"));
-    session.set_profile(store.profile("Anna"));
-    // The shop is opened (its shelves bought), then asked for its settings.
-    for (const std::function<void()>& ask :
-         {std::function<void()>([&] { session.set_current_shop("shop-0"); }),
-          std::function<void()>([&] { session.bonuses_settings(); })}) {
-        try {
-            ask();
-            ADD_FAILURE() << "the settings of a shop without its file";
-        } catch (const MissingDataFile& missing) {
-            EXPECT_EQ(missing.file(), data.path("shops/bonuses-settings-shop-0.xml"));
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "missing");
+        varnwick_test::SessionData data;
+        const std::string file = data.path("shops/bonuses-settings-shop-0.xml");
+        std::filesystem::remove(file);
+        if (cut)
+            std::ofstream(file) << "<data><shop_items_quantity><upgrade-0 price=\"0\" max_sh";
+        ProfilesStore store(data.path("user/profiles.dat"));
+        SingleSession session(store);
+        store.add(std::make_shared<Profile>("Anna"));
+        session.set_profile(store.profile("Anna"));
+        // The shop is opened (its shelves bought), then asked for its settings.
+        for (const std::function<void()>& ask :
+             {std::function<void()>([&] { session.set_current_shop("shop-0"); }),
+              std::function<void()>([&] { session.bonuses_settings(); })})
+            EXPECT_EQ(data_file_failure(ask), std::make_pair(file, !cut));
+    }
+}
+
+// A data file of the session's folders that is there and does not load does not keep the game
+// from starting when the same file missing does not: the session is made without it, and what
+// needs it names it as the same file missing is named, as one that cannot be read.
+TEST(SessionLookups, ADamagedFileIsNamedWhereTheSameFileMissingIs) {
+    const struct Case {
+        const char* file;
+        const char* cut;  // its first bytes
+    } cases[] = {
+        {"items/a.xml", "<data><item id=\"a\" tags"},
+        {"packs/pack-0.xml", "<data><pack id=\"pack-0\" price=\"0\"><items><item-0 id=\"a\""},
+        {"expeditions/expedition-descriptor-1.xml", "<data><level id=\"one\" price=\"1"},
+        {"expeditions/expedition-descriptor-2.xml", "<data><level id=\"two\" price=\"2\"><parti"},
+    };
+    for (const Case& c : cases) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (cut ? ", cut short" : ", missing"));
+            varnwick_test::SessionData data;
+            data.xml("expeditions/expedition-descriptor-1.xml", "<level id=\"one\" price=\"1\"/>");
+            data.xml("expeditions/expedition-descriptor-2.xml", "<level id=\"two\" price=\"2\"/>");
+            std::filesystem::remove(data.path(c.file));
+            if (cut)
+                std::ofstream(data.path(c.file)) << c.cut;
+            ProfilesStore store(data.path("user/profiles.dat"));
+            std::unique_ptr<SingleSession> session;
+            ASSERT_NO_THROW(session = std::make_unique<SingleSession>(store));
+            store.add(std::make_shared<Profile>("Anna"));
+            session->set_profile(store.profile("Anna"));
+            const auto needs = [&] {
+                session->set_current_shop("shop-0");
+                session->require_expeditions(2);
+                session->expedition_descriptor_at(1);
+            };
+            EXPECT_EQ(data_file_failure(needs), std::make_pair(data.path(c.file), !cut));
         }
+    }
+}
+
+// The game's shops are "shop-0" to "shop-3"; a shop without a descriptor names the file of its
+// number where the files read are numbered as their shops (one offset for all), else the folder's
+// mask; a file of that number that does not load is named as one that cannot be read.
+TEST(SessionLookups, AShopWithoutADescriptorNamesTheFileOfItsNumber) {
+    const struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> files;  // shop-descriptor-<first>.xml holding shop-<second>
+        int cut;                                 // the number of a file there cut short, or -1
+        const char* named;
+        bool missing;
+    } cases[] = {
+        {"numbered as their shops", {{0, 0}, {1, 1}, {3, 3}}, -1, "shop-descriptor-2.xml", true},
+        {"numbered from 1", {{1, 0}, {2, 1}, {4, 3}}, -1, "shop-descriptor-3.xml", true},
+        {"numbered otherwise", {{0, 1}, {1, 0}, {3, 3}}, -1, "shop-descriptor*.xml", true},
+        {"its file cut short", {{0, 0}, {1, 1}, {3, 3}}, 2, "shop-descriptor-2.xml", false},
+        {"no file read", {}, -1, "shop-descriptor*.xml", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        varnwick_test::SessionData data;
+        std::filesystem::remove(data.path("shops/shop-descriptor-shop-0.xml"));
+        for (const auto& [file, shop] : c.files)
+            data.xml("shops/shop-descriptor-" + std::to_string(file) + ".xml",
+                     "<shop id=\"shop-" + std::to_string(shop) +
+                         "\"><settings price=\"0\" n_slots=\"3\"/><items generated-0=\"1;2\"/></shop>");
+        if (c.cut >= 0)
+            std::ofstream(data.path("shops/shop-descriptor-" + std::to_string(c.cut) + ".xml"))
+                << "<data><sh";
+        ProfilesStore store(data.path("user/profiles.dat"));
+        SingleSession session(store);
+        EXPECT_EQ(
+            data_file_failure([&] { session.throw_missing_shop(OSTRA_HERE, "the shop shop-2", "shop-2"); }),
+            std::make_pair(data.path("shops/") + c.named, c.missing));
     }
 }
 
@@ -387,7 +475,8 @@ TEST(SessionResults, RankedLimitedAndSavedAcrossSessions) {
 }
 
 // Without a readable customer bonus table the session goes on with an empty one, and the log
-// says which file it missed and why: customers then leave no tips.
+// says which file it missed, as it lies on disk (as the game looks for it when it is missing), and
+// why: customers then leave no tips.
 TEST(SessionSettingsFiles, ACustomerBonusTableThatCannotBeReadIsLogged) {
     struct Case {
         const char* what;
@@ -395,8 +484,9 @@ TEST(SessionSettingsFiles, ACustomerBonusTableThatCannotBeReadIsLogged) {
         const char* said;
     };
     const Case cases[] = {
-        {"missing", nullptr, "is missing"},
-        {"broken off", "<data><businessman satisfied=\"24\"", "cannot be read"},
+        {"missing", nullptr, "data/levels-xml/CustomerBonuses.xml is missing"},
+        {"broken off", "<data><businessman satisfied=\"24\"",
+         "data/levels-xml/customerbonuses.xml cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,8 +501,7 @@ TEST(SessionSettingsFiles, ACustomerBonusTableThatCannotBeReadIsLogged) {
         std::filesystem::current_path(previous);
         EXPECT_TRUE(session.customer_bonuses().empty());
         const std::string text = log.text();
-        const std::string line = std::string("data/levels-xml/CustomerBonuses.xml ") + c.said;
-        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("The customer bonus table ") + c.said), std::string::npos) << text;
     }
 }
 

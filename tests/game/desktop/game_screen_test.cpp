@@ -653,13 +653,14 @@ TEST_F(GameScreenTest, CoffeeAnimationOverTheCustomer) {
         return found;
     };
 
-    // Without its picture the animation is an error of the frame, naming the file.
+    // Without its picture the animation is an error of the frame, naming the file as it would lie
+    // on disk: in the data folder the fixture spells "Data".
     core().game().add_action(logic::make_customer_took_bonus(customer, 2));
     try {
         frame();
         ADD_FAILURE() << "no error";
     } catch (const ostra::DataFileError& e) {
-        EXPECT_EQ(e.file(), "data/coffee.png") << e.what();
+        EXPECT_EQ(e.file(), "Data/coffee.png") << e.what();
     }
     EXPECT_TRUE(coffee_spots().empty());
 

@@ -58,7 +58,9 @@ TEST_F(ItemVisualFiles, AMissingMaskIsLoggedOnceAndThePictureTakesTheClicks) {
             ASSERT_TRUE(ostra::varnwick::gui::load_item_visual(item));
     }
     const std::string text = log.text();
-    const std::string named = "data/Gui/Items/lamp-mask";
+    // named with the extensions it is looked for under
+    const std::string named =
+        "data/Gui/Items/lamp-mask.{tga,jpg,gif,png,webp,wep,j2k,jp2} of the item lamp is missing";
     const std::size_t first = text.find(named);
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(named, first + 1), std::string::npos) << "logged again:\n" << text;

@@ -198,12 +198,12 @@ TEST_F(SpotsTest, ItemPicturesLoadFromTheirFolders) {
     EXPECT_EQ(toolbar->depth(), INT_MIN);
     EXPECT_TRUE(load_active_item_visual(vase)->mask());
     const core::ExpeditionItem missing = core::ExpeditionItem::make("jug", 0, 0, true);
-    // A missing picture is an error naming its file.
+    // A missing picture is an error naming its file with the extensions it is looked for under.
     try {
         load_toolbar_item_visual(missing);
         ADD_FAILURE() << "no error";
     } catch (const ostra::DataFileError& e) {
-        EXPECT_EQ(e.file(), "data/Gui/Expedition-Toolbar-Items/jug");
+        EXPECT_EQ(e.file(), "data/Gui/Expedition-Toolbar-Items/jug.{tga,jpg,gif,png,webp,wep,j2k,jp2}");
     }
     auto flags = ExpeditionItemProperty::create(vase);
     EXPECT_EQ(flags->is_enabled(), vase.visible());

@@ -421,7 +421,8 @@ TEST_F(GameLevelTest, TheObstaclesGridsComeFromTheSkinMaps) {
                   (std::vector<GridCell>{{10, 5}, {11, 5}, {20, 5}, {21, 5}}));
     }
 
-    // A missing map and a cell size of 0 are errors that say so: the map by its file.
+    // A missing map and a cell size of 0 are errors that say so: the map by its file, in the data
+    // folder as the fixture spells it on disk.
     struct Case {
         const char* name;
         const char* image;
@@ -429,7 +430,7 @@ TEST_F(GameLevelTest, TheObstaclesGridsComeFromTheSkinMaps) {
         const char* message;
     } cases[] = {
         {"no customers' map", "data/maps/shop-0-customers.png", "20",
-         "(data/maps/shop-0-customers.png) does not load"},
+         "(Data/maps/shop-0-customers.png) does not load"},
         {"cell size 0", nullptr, "0", "game/@obstacle_cell_size"},
     };
     for (const Case& c : cases) {

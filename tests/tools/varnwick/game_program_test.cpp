@@ -1472,16 +1472,20 @@ std::string drawn_texts(const std::string& layout) {
 // map, or the day, fails as it opens, and the player's notice names the missing file and says where
 // its answer leads (the main menu, the map), which is where the game then goes on. The greeting is
 // off; the map's first hint, which its opening asked for, does not come over the notice (the
-// hints are off on the way to the day, where they would wait for clicks).
+// hints are off on the way to the day, where they would wait for clicks). The same file cut short
+// reaches the player the same way, named as a file that cannot be read: the start is not refused.
 TEST(GameProgram, TheSampleTellsThePlayerOfAMissingFileAndGoesBack) {
     const std::string to_the_map =
         "wait NewPlayerScreen 3000\ntype Ann\nkey 13\nsteps 40\nclick 400 217\nsteps 40\n";
+    const std::string to_the_day =
+        to_the_map + "click 320 425\nsteps 15\nclick 290 450\nsteps 40\nclick 690 564\nsteps 60\n";
     const struct {
         const char* left_out;  // in the data folder
         std::vector<std::string> off;
         std::string script;
         const char* told;
         const char* then;
+        bool cut = false;  // the file is there, its first half only
     } cases[] = {
         {"expeditions-xml/expedition-descriptor-1.xml",
          {"greeting_enabled"},
@@ -1492,12 +1496,25 @@ TEST(GameProgram, TheSampleTellsThePlayerOfAMissingFileAndGoesBack) {
          "top MainMenuScreen\n"},
         {"levels-xml/level_001.xml",
          {"greeting_enabled", "tutorial enabled"},
-         to_the_map + "click 320 425\nsteps 15\nclick 290 450\nsteps 40\nclick 690 564\nsteps 60\n",
+         to_the_day,
          "The game's file data/levels-xml/level_001.xml is missing. OK takes you back to the map.",
          "top CampaignScreen\n"},
+        {"expeditions-xml/expedition-descriptor-1.xml",
+         {"greeting_enabled"},
+         to_the_map,
+         "The game's file data/expeditions-xml/expedition-descriptor-1.xml cannot be read. OK takes you back "
+         "to the main menu.",
+         "top MainMenuScreen\n",
+         true},
+        {"levels-xml/level_001.xml",
+         {"greeting_enabled", "tutorial enabled"},
+         to_the_day,
+         "The game's file data/levels-xml/level_001.xml cannot be read. OK takes you back to the map.",
+         "top CampaignScreen\n",
+         true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.left_out);
+        SCOPED_TRACE(std::string(c.left_out) + (c.cut ? ", cut short" : ", missing"));
         test_support::TempFolder folder("varnwick-sample");
         const std::string program = sample_program(folder, [&](std::string config) {
             for (const std::string& key : c.off)
@@ -1514,6 +1531,11 @@ TEST(GameProgram, TheSampleTellsThePlayerOfAMissingFileAndGoesBack) {
                  std::filesystem::path(VARNWICK_SOURCE_DIR) / "content/data" / relative.parent_path()))
             if (entry.path().filename() != relative.filename())
                 std::filesystem::create_symlink(entry.path(), own / entry.path().filename());
+        if (c.cut) {
+            const std::string whole =
+                test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/data/" + c.left_out);
+            test_support::write_file((own / relative.filename()).string(), whole.substr(0, whole.size() / 2));
+        }
         const std::string shot = folder / "notice.png";
         const std::string script =
             folder.write("run.txt", c.script + "top\nscreenshot " + shot + "\nkey 13\nsteps 40\ntop\n");
