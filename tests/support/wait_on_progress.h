@@ -18,14 +18,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/program_progress.h"
+
 namespace test_support {
 
-// How long (seconds of the wall clock) work may show no progress before a wait takes it for
-// hung: a thread that runs at all, however loaded the machine, moves within that time.
-constexpr double kStallSeconds = 180;
-
 // Waits until `done()`; false when `progress()` (anything that changes while the awaited work
-// goes on: a count of frames, samples, loads) stood still for `stall` seconds first.
+// goes on: a count of frames, samples, loads) stood still for `stall` seconds first: a thread
+// that runs at all, however loaded the machine, moves within that time.
 template <class Done, class Progress>
 bool wait_on_progress(Done done, Progress progress, double stall = kStallSeconds) {
     auto last = progress();
