@@ -743,6 +743,12 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
             left += "\n  " + std::to_string(process) + ": " + command;
         EXPECT_EQ(left, "") << "processes of the game outlived it (SDL's box is a copy of the game, the "
                                "dialog program a sleep)";
+        // The server takes the window of a box whose process has ended away when it comes to it,
+        // however starved: waited for on the server's own time.
+        test_support::ProgramProgress server(x.pid(), 60, "the X server to take SDL's box away");
+        server.limit_own_time(test_support::kEndingStallSeconds);
+        while (own_box_shown() && server.wait_a_moment()) {
+        }
         EXPECT_FALSE(own_box_shown()) << "SDL's box outlived the game";
         if (dialog_started()) {
             const pid_t dialog_pid = std::atoi(test_support::read_file(dialog_shown).c_str());
