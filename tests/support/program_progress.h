@@ -5,17 +5,18 @@
 // threads (/proc/PID/task/TID/schedstat), for the program and every process it started (a forked
 // helper, such as the box SDL shows from a copy of the game, does its work), or for a process
 // group. A wait ends when the program has ended, when it has used a budget of processor time since
-// the wait began (what the wait is about: the work it was given), or when it has had a long while
-// of its own time and used no processor time in it (it sleeps, or waits for what never comes: it
-// hangs). Every wait is bounded on the wall clock too, generously: by the test's own time limit
+// the wait began (what the wait is about: the work it was given), when it has had a limit of its
+// own time where the wait sets one (limit_own_time), or when it has had a long while of its own
+// time and used no processor time in it (it sleeps, or waits for what never comes: it hangs).
+// Every wait is bounded on the wall clock too, generously: by the test's own time limit
 // (test_time_left), and where the test has none by kWaitWallSeconds, so that a program that never
 // gets a processor, or spends a little processor time for ever (a thread polling while its window
 // waits for the player), cannot hold the test until CTest ends it without a word. A wait that
 // gives up says what it waited for and the time the program had. The same rules in Python:
 // tools/content/program_progress.py.
 //
-//     test_support::ProgramProgress progress(pid, 60, "the main menu's frame");   // at most 60 s
-//     while (!window_found())                                                     // of its time
+//     test_support::ProgramProgress progress(pid, 60, "the main menu's frame");   // at most 60 s of
+//     while (!window_found())                                                     // processor time
 //         if (!progress.wait_a_moment())
 //             FAIL() << progress.why();
 //
