@@ -1,9 +1,10 @@
 // The waits on a program a test started (tests/support/program_progress.h) judge it by the time
 // it had: a program starved of a processor is waited for, one that sleeps or spins is given up, the
 // work of the processes it started counts as its own, and a wait that runs out of wall-clock time
-// names the time the program had. The starved programs share one processor with threads of this
-// test that spin beside them, so that they get a small part of it whatever the rest of the machine
-// does.
+// names the time the program had. A wait for work of this process's own threads
+// (tests/support/wait_on_progress.h) judges it by this process's own time alike. The starved programs share
+// one processor with threads of this test that spin beside them, so that they get a small part of it whatever
+// the rest of the machine does.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/program_progress.h"
+#include "tests/support/wait_on_progress.h"
 
 namespace {
 
@@ -217,6 +219,50 @@ TEST(ProgramProgress, WhatIsLeftOfAGroupIsWhatDoesNotEnd) {
     EXPECT_EQ(left.front().first, pid);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// Work of this process's own threads is waited for while it moves, however starved (it moves a
+// step for each twentieth of a processor-second its thread has had), and given up once it stands
+// still for the stall's seconds of this process's own time.
+TEST(WaitOnProgress, AWaitJudgesTheWorkByTheTimeThisProcessHad) {
+    const struct Case {
+        const char* name;
+        bool moves;
+        bool starved;
+        bool waited_for;  // the wait sees the work done
+    } cases[] = {
+        {"starved work that moves", true, true, true},
+        {"work that stands still", false, false, false},
+    };
+    constexpr int kSteps = 6;
+    constexpr double kStepSeconds = 0.05;
+    const int cpu = shared_processor();
+    const WithoutTestLimit no_test_limit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Hogs> hogs;
+        if (c.starved)
+            hogs.emplace(cpu);
+        std::atomic<int> steps{0};
+        std::atomic<bool> stop{false};
+        std::thread worker([&] {
+            pin_to(cpu);
+            while (c.moves && !stop && steps < kSteps) {
+                timespec used{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+                steps =
+                    static_cast<int>((static_cast<double>(used.tv_sec) + used.tv_nsec / 1e9) / kStepSeconds);
+            }
+        });
+        // A still stretch of the starved work (the wall time of a step, eight times that of its
+        // processor time or more) is far longer than the stall.
+        const bool done = test_support::wait_on_progress([&] { return steps >= kSteps; },
+                                                         [&] { return steps.load(); }, kStepSeconds * 4);
+        stop = true;
+        worker.join();
+        hogs.reset();
+        EXPECT_EQ(done, c.waited_for) << steps << " steps";
+    }
 }
 
 }  // namespace
