@@ -237,8 +237,9 @@ void play_in_child(const ProgramFolder& game, const std::string& user, const std
 }
 
 // Runs the function in a child process; answers the signal that ended it (0 for an exit) and
-// the exit code. A child still running when the test's own time limit runs out is killed, and
-// the test fails saying so (the child's last words say where it was).
+// the exit code. A child the wait for its end gives up on (it hangs, or the test's own time limit
+// runs out: tests/support/program_progress.h) is killed, and the test fails saying so (the child's
+// last words say where it was).
 template <class F>
 std::pair<int, int> in_child(F&& body) {
     const pid_t pid = fork();
@@ -246,17 +247,11 @@ std::pair<int, int> in_child(F&& body) {
         body();
         _exit(0);
     }
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (test_support::test_time_left() <= 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the test's own time limit ran out (CTest's limit for it, less a tenth or at "
-                             "least 30 s): the game played in a child process was stopped";
-            break;
-        }
-        usleep(50000);
-    }
+    const test_support::ProgramEnd end =
+        test_support::wait_for_end(pid, "the game played in a child process");
+    if (!end.ended)
+        ADD_FAILURE() << end.why;
+    const int status = end.status;
     if (WIFSIGNALED(status))
         return {WTERMSIG(status), 0};
     return {0, WIFEXITED(status) ? WEXITSTATUS(status) : -1};

@@ -126,15 +126,6 @@ bool alike(const Picture& a, const Picture& b, const PixelBox& box = {}) {
     return total > 0 && same * 10 >= total * 9;
 }
 
-// The seconds a program's main thread has waited for a processor so far (the scheduler's run-queue
-// delay); where the system does not say, none.
-double processor_wait_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long running_ns = 0, waiting_ns = 0;
-    in >> running_ns >> waiting_ns;
-    return static_cast<double>(waiting_ns) / 1e9;
-}
-
 // What a run in a real window does while it waits for a screen that the game's own course brings
 // (a day's end, which comes once the day's customers have gone): input lines played in turn, again
 // and again, and the game's steps the wait allows before it gives up (`why` says what they stand
@@ -241,17 +232,18 @@ public:
     class StepCount {
     public:
         StepCount(pid_t pid, std::function<double()> stopped_seconds)
-            : pid_(pid),
+            : clock_(pid),
               stopped_seconds_(std::move(stopped_seconds)),
               last_change_(Clock::now()),
-              waited_then_(processor_wait_seconds(pid)),
+              waited_then_(0),
               stopped_then_(stopped_seconds_()) {}
         // Takes in the picture read now: whether it differs from the one before.
         void saw(bool changed) {
             if (changes_ >= 0 && !changed)
                 return;
             last_change_ = Clock::now();
-            waited_then_ = processor_wait_seconds(pid_);
+            clock_.tick();
+            waited_then_ = clock_.waited_seconds();
             stopped_then_ = stopped_seconds_();
             ++changes_;
         }
@@ -264,8 +256,9 @@ public:
             const auto now = Clock::now();
             int seen = changes();
             if (now - last_change_ >= std::chrono::milliseconds(kStandsStillMs)) {
+                clock_.tick();
                 const double ran = std::chrono::duration<double>(now - last_change_).count() -
-                                   (processor_wait_seconds(pid_) - waited_then_) -
+                                   (clock_.waited_seconds() - waited_then_) -
                                    (stopped_seconds_() - stopped_then_);
                 seen += std::max(0, static_cast<int>((ran * 1000 - kBehindMs) / kFrameMs));
             }
@@ -274,7 +267,8 @@ public:
 
     private:
         using Clock = std::chrono::steady_clock;
-        pid_t pid_;
+        // The time the game (every thread of it) waited for a processor, read as it is counted.
+        mutable test_support::ProgramClock clock_;
         std::function<double()> stopped_seconds_;
         // The last change, and how long the game had waited for a processor and been held then.
         Clock::time_point last_change_;
@@ -900,14 +894,17 @@ private:
         std::uniform_int_distribution<int> stopped(5, 40), running(5, 30);
         const auto ended = [this] { return stop_; };
         std::unique_lock<std::mutex> hold(lock_);
+        test_support::ProgramClock clock(pid_);
         for (;;) {
-            const double waited = processor_wait_seconds(pid_);
+            clock.tick();
+            const double waited = clock.waited_seconds();
             const int run = running(random);
             if (wake_.wait_for(hold, std::chrono::milliseconds(run), ended))
                 return;
             // A machine that kept the program waiting for a processor half of its running slice is
             // as busy as the slices would make it: no stop is added to that.
-            if ((processor_wait_seconds(pid_) - waited) * 1000 >= run / 2.0)
+            clock.tick();
+            if ((clock.waited_seconds() - waited) * 1000 >= run / 2.0)
                 continue;
             if (!set_stopped_(true, held_))
                 return;

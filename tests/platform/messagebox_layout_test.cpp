@@ -2,7 +2,9 @@
 // box on a real X server staying narrower than the game's window with a long line of text.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "platform/messagebox/driver.h"
 #include "platform/signals.h"
 #include "platform/window.h"
+#include "tests/support/program_progress.h"
 #include "tests/support/sdl_backend.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_display.h"
@@ -87,6 +90,17 @@ TEST(MessageBoxText, LongLinesBreakAtSpacesPathsAfterTheirSeparators) {
 // text widths the box keeps its least width, and its height still tells the lines. The boxes run
 // on this thread, as the game's do; another thread closes each as a window manager's close
 // button does, and the box answers its closing answer.
+// The forks this process has made, counted by a fork handler: asked while SDL forks its box's
+// process, it allocates nothing (a thread inside the memory allocator at the fork would leave it
+// locked in the child, which allocates as it opens its window).
+std::atomic<int> g_forks{0};
+int forks_so_far() {
+    static const bool counting = pthread_atfork(
+                                     nullptr, [] { ++g_forks; }, nullptr) == 0;
+    (void)counting;
+    return g_forks.load();
+}
+
 // This process's child processes (SDL shows its box on X from a child it forks).
 std::set<long> child_processes() {
     std::set<long> children;
@@ -128,29 +142,42 @@ TEST(MessageBoxText, TheSdlBoxWithALongLineFitsTheGamesWindow) {
         std::atomic<bool> answered{false}, gave_up{false};
         xwindows::Size size;
         const std::set<long> before = child_processes();
+        const int forks_before = forks_so_far();
+        // The wall-clock limit of the wait for the fork, worked out before it (the wait allocates
+        // nothing): the test's own time.
+        const auto fork_due =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
+                std::min(test_support::test_time_left(), test_support::kWaitWallSeconds)));
         std::thread closer([&] {
             // The box appears once SDL has laid it out, and is closed until it answers (a request
             // that comes before the box reads its events is lost). A box that never comes or
-            // never goes is given up only after minutes, however loaded the machine: the stop
-            // request then ends the box's wait, so that the test fails instead of hanging.
-            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-            // Not a call to the X library before SDL has forked the box's process: a lock this
-            // thread held in it at the fork would stay locked in the child for ever.
-            const auto forked = [&] {
-                for (long child : child_processes())
-                    if (!before.count(child))
-                        return true;
-                return false;
-            };
-            while (!answered && !forked() && std::chrono::steady_clock::now() < end)
+            // never goes is given up by the time its process had (tests/support/program_progress.h),
+            // however loaded the machine: the stop request then ends the box's wait, so that the
+            // test fails instead of hanging.
+            while (!answered && g_forks.load() == forks_before && std::chrono::steady_clock::now() < fork_due)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            while (!answered && size.width < 0 && std::chrono::steady_clock::now() < end) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pid_t box_process = 0;
+            for (long child : child_processes())
+                if (!before.count(child))
+                    box_process = static_cast<pid_t>(child);
+            bool going = !answered && box_process > 0;
+            test_support::ProgramProgress progress(box_process, 60, "the box to show");
+            while (going && !answered && size.width < 0) {
+                going = progress.wait_a_moment(20);
                 size = xwindows::size_of_window_named(display.c_str(), caption);
             }
-            while (!answered && std::chrono::steady_clock::now() < end) {
+            progress.waiting_for("the box to close");
+            progress.restart();
+            while (going && !answered) {
                 xwindows::close_window_named(display.c_str(), caption);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                going = progress.wait_a_moment();
+            }
+            if (!answered && box_process > 0 && progress.why() == "the program ended") {
+                // The box's process has ended: its answer comes.
+                test_support::ProgramProgress self(getpid(), 60, "the box's answer");
+                while (!answered && self.wait_a_moment(20)) {
+                }
             }
             if (!answered) {
                 gave_up = true;

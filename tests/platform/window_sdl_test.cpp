@@ -4,11 +4,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sanitizer/allocator_interface.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -390,13 +392,37 @@ TEST_F(RealWindow, AResizeUnderAStillPointerMovesItInTheClientArea) {
 // program, ends at once, often before /proc shows it). While `hold` is set, each child waits
 // instead, as a shown box waits for its player, until it is killed or the thread that forked it
 // ends: the box stays up until something ends it, whether or not SDL could draw it here.
+// With `delay_ms` set, each fork is held back that long before it is made (by the thread that
+// forks), and the allocations the watched thread of AllocationWatch makes meanwhile are counted.
 struct ForkWatch {
     std::atomic<int> forks{0};
     std::atomic<int> forks_while_inside{0};  // forks while `inside` was set
     std::atomic<bool> inside{false};         // the test's thread is inside the window system
     std::atomic<bool> hold{false};
+    std::atomic<int> delay_ms{0};
     pid_t parent = 0;
 };
+
+// The allocations and frees one thread makes while counted, seen through the sanitizers' hooks of
+// the memory allocator (installed once, for the rest of the process).
+struct AllocationWatch {
+    std::atomic<pid_t> thread{0};
+    std::atomic<bool> counting{false};
+    std::atomic<int> calls{0};
+};
+AllocationWatch g_allocations;
+
+void note_allocation() {
+    if (g_allocations.counting.load(std::memory_order_relaxed) && gettid() == g_allocations.thread.load())
+        ++g_allocations.calls;
+}
+
+void install_allocation_hooks() {
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks([](const volatile void*, size_t) { note_allocation(); },
+                                                  [](const volatile void*) { note_allocation(); });
+    (void)installed;
+}
 
 ForkWatch& fork_watch() {
     static ForkWatch* watch = [] {
@@ -406,6 +432,12 @@ ForkWatch& fork_watch() {
             [] {
                 if (fork_watch().inside)
                     ++fork_watch().forks_while_inside;
+                if (const int delay = fork_watch().delay_ms) {
+                    g_allocations.counting = true;
+                    const timespec pause_for{delay / 1000, (delay % 1000) * 1000000L};
+                    nanosleep(&pause_for, nullptr);
+                    g_allocations.counting = false;
+                }
             },
             [] { ++fork_watch().forks; },
             [] {
@@ -477,6 +509,59 @@ TEST_F(RealWindow, AMessageBoxIsForkedOnlyWhileNoOtherThreadIsInTheWindowSystem)
     watch.hold = false;
     for (long child : left)
         kill(static_cast<pid_t>(child), SIGKILL);
+    if (answer != 0)
+        box.join();
+    else
+        box.detach();
+    platform::take_stop_request();
+}
+
+// The thread that shows a box watches for the process SDL forks for it from the box's own thread. A
+// thread inside the memory allocator at the fork would leave the allocator locked in the child,
+// which allocates as it opens its window: an allocator without fork handlers, as the sanitizers'
+// is, then holds the box's process for ever. The watching thread allocates nothing until the
+// process exists, however long the fork takes.
+TEST_F(RealWindow, TheThreadWaitingForTheBoxAllocatesNothingWhileItsProcessIsForked) {
+    const auto children = [] {
+        std::set<long> found;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream list(task.path() / "children");
+            for (long pid = 0; list >> pid;)
+                found.insert(pid);
+        }
+        return found;
+    };
+    const std::set<long> before = children();
+    install_allocation_hooks();
+    ForkWatch& watch = fork_watch();
+    watch.forks = 0;
+    watch.hold = true;
+    g_allocations.calls = 0;
+    // Time for the watch to look for the process many times (it looks every 20 ms).
+    watch.delay_ms = 400;
+    const auto shared_answer = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& answer = *shared_answer;
+    std::thread box([shared_answer] {
+        g_allocations.thread = gettid();
+        *shared_answer = MessageBoxA(nullptr, "Saved.", "Varnwick fork", MB_OKCANCEL);
+    });
+    test_support::ProgramProgress progress(server->pid(), 60);
+    while (watch.forks == 0 && answer == 0 && progress.wait_a_moment()) {
+    }
+    watch.delay_ms = 0;
+    EXPECT_GT(watch.forks, 0) << "the box's process was not forked; " << progress.why();
+    EXPECT_EQ(g_allocations.calls, 0)
+        << "allocations and frees of the waiting thread while the fork was made";
+    platform::request_stop();
+    progress.restart();
+    while (answer == 0 && progress.wait_a_moment()) {
+    }
+    EXPECT_EQ(answer, IDCANCEL) << progress.why();
+    watch.hold = false;
+    for (long child : children())
+        if (!before.count(child))
+            kill(static_cast<pid_t>(child), SIGKILL);
     if (answer != 0)
         box.join();
     else

@@ -68,23 +68,33 @@ inline pid_t start_with_output(std::vector<std::string> args, const std::string&
 // by spaces; "(ending)" for one ending, whose command line is gone already); from /proc.
 inline std::vector<std::pair<pid_t, std::string>> processes_in_group(pid_t group) {
     std::vector<std::pair<pid_t, std::string>> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
-        // The state and the process group (fields 3 and 5).
-        const std::vector<std::string> fields = process_stat(pid);
-        if (fields.size() < 3 || fields[2] != std::to_string(group) || fields[0] == "Z" || fields[0] == "X")
-            continue;
-        std::string command = read_file(entry.path() / "cmdline");
+    for (const pid_t pid : processes_of_group(group)) {
+        std::string command = read_file("/proc/" + std::to_string(pid) + "/cmdline");
         while (!command.empty() && command.back() == '\0')
             command.pop_back();
         std::replace(command.begin(), command.end(), '\0', ' ');
         found.emplace_back(pid, command.empty() ? "(ending)" : command);
     }
     return found;
+}
+
+// How long (seconds of their own time) the processes left in a group may use no processor time
+// before a wait for their end gives them up: a process that is ending (its memory given back, its
+// files closed) works until it has ended.
+constexpr double kEndingStallSeconds = 10;
+
+// Waits until the process group has no process left, on the time its processes have (a process
+// killed or ending on a loaded machine waits for a processor to end), and answers those still there
+// as processes_in_group does: none once the group is empty; those that used no processor time for
+// `stall` seconds of their own time (they do not end, they wait), or were still there when the
+// wait ran out of the test's time.
+inline std::vector<std::pair<pid_t, std::string>> processes_left_in_group(
+    pid_t group, double stall = kEndingStallSeconds) {
+    ProgramProgress progress(group, 1e9, "the processes of group " + std::to_string(group) + " to end", stall,
+                             kWaitWallSeconds, ProgramClock::Scope::group);
+    while (!processes_of_group(group).empty() && progress.wait_a_moment()) {
+    }
+    return processes_in_group(group);
 }
 
 // The variable that names the part a test program runs instead of its tests.

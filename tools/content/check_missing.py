@@ -22,7 +22,8 @@ run looks at the box it shows, clicks its OK and plays on for a while. A run fai
   again after OK; where the notice cannot be shown, a box of the system that does not name the
   file or does not say that the game ends;
 - a start refused with a message that does not name the file;
-- a run that does not end within its limit (a hang), ends by a signal or with a sanitizer report,
+- a run that does not end within its limit of the program's own time, or that stands still (a
+  hang: program_progress.py), ends by a signal or with a sanitizer report,
   or a log that writes one record naming the file three times or more (a failure logged again
   and again);
 - no box: for the kinds the game goes on without (GOES_ON: sounds, music, particle effects, the
@@ -57,6 +58,7 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_screens as screens  # noqa: E402
+import program_progress as progress  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOUR = os.path.join(HERE, "screens_tour.txt")
@@ -266,11 +268,12 @@ class Hang(Exception):
 
 class ScriptedGame:
     """The game started on a named pipe as its script: `send` hands it lines and answers what it
-    wrote up to the screen on top afterwards."""
+    wrote up to the screen on top afterwards. Its answers are waited for by the time the program
+    had (program_progress.py): the run gives up once it has had `limit` seconds of its own time
+    while the sweep waited for it, or `stall` seconds of it without using a processor."""
 
-    def __init__(self, program, scratch, settings, missing, deadline, cut=False):
+    def __init__(self, program, scratch, settings, missing, limit, stall=progress.STALL_SECONDS, cut=False):
         self.taken = []
-        self.deadline = deadline
         self.cut = cut
         game = screens.program_folder(program, scratch, settings, missing, self.taken)
         if cut:
@@ -284,6 +287,9 @@ class ScriptedGame:
         self.process = subprocess.Popen([game, "--script", pipe], env=screens.run_environment(scratch),
                                         cwd=os.path.dirname(game), stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
+        self.wait = progress.ProgramWait(self.process.pid, "the program to open its script", own=limit,
+                                         stall=stall)
+        self.why = None
         self.selector = selectors.DefaultSelector()
         self.selector.register(self.process.stdout, selectors.EVENT_READ)
         self.pending = b""
@@ -297,14 +303,18 @@ class ScriptedGame:
             except OSError as error:
                 if error.errno != errno.ENXIO:
                     raise
-                self.check_time("the program to open its script")
                 time.sleep(0.01)
+                self.check_time("the program to open its script")
         if self.pipe is not None:
             os.set_blocking(self.pipe, True)
 
     def check_time(self, what):
-        if time.monotonic() > self.deadline:
-            raise Hang("no answer within the run's limit while waiting for " + what)
+        """Takes a look at the program's time while waiting for `what`: Hang once the wait gives up."""
+        self.wait.what = what
+        why = self.wait.check()
+        if why and why != "the program ended":
+            self.why = "no answer from the program: " + why
+            raise Hang(self.why)
 
     def read_line(self, what):
         """The next line the program wrote; None once it closed its output."""
@@ -314,14 +324,16 @@ class ScriptedGame:
                     line, self.pending = self.pending, b""
                     return line.decode("utf-8", "replace")
                 return None
-            self.check_time(what)
-            if not self.selector.select(timeout=max(0.0, min(1.0, self.deadline - time.monotonic()))):
-                continue
-            chunk = os.read(self.process.stdout.fileno(), 65536)
-            if chunk:
-                self.pending += chunk
-            else:
-                self.ended = True
+            if self.selector.select(timeout=0.05):
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if chunk:
+                    self.pending += chunk
+                else:
+                    self.ended = True
+            # the program's time is looked at until its line has come: the time until a line that
+            # has come is read is not the program's
+            if b"\n" not in self.pending and not self.ended:
+                self.check_time(what)
         line, self.pending = self.pending.split(b"\n", 1)
         return line.decode("utf-8", "replace")
 
@@ -331,6 +343,8 @@ class ScriptedGame:
         written = []
         if self.pipe is None:
             return written, None
+        # what the sweep did since the last answer is not the program's time
+        self.wait.begin()
         try:
             os.write(self.pipe, (line.rstrip("\n") + "\ntop\n").encode())
         except BrokenPipeError:
@@ -381,9 +395,13 @@ class ScriptedGame:
         self.close_pipe()
         self.status = None
         try:
+            self.wait.begin()
             self.drain()
-            self.status = self.process.wait(timeout=max(1.0, self.deadline - time.monotonic()))
-        except (Hang, subprocess.TimeoutExpired):
+            while self.process.poll() is None:
+                time.sleep(0.05)
+                self.check_time("the program's end")
+            self.status = self.process.returncode
+        except Hang:
             self.kill()
         finally:
             self.selector.close()
@@ -552,10 +570,11 @@ def repeated_records(lines, path):
 
 def play(program, path, tour, until=None, limit=None, keep=None, baseline=None, cut=False):
     """The tour without the file, as far as the line `until` (the whole tour without one): an
-    Outcome. `keep` names a folder for the run's screenshots; `baseline` is such a folder of a run
-    with nothing missing, whose screenshots a run without a box must show unchanged. With `cut` the
-    file is there, cut in half, instead of missing: a start refused for it must be refused without
-    it too (a damaged file reaches the player as the same file missing does)."""
+    Outcome. `limit`: the seconds of the program's own time the run may take (ScriptedGame). `keep`
+    names a folder for the run's screenshots; `baseline` is such a folder of a run with nothing
+    missing, whose screenshots a run without a box must show unchanged. With `cut` the file is
+    there, cut in half, instead of missing: a start refused for it must be refused without it too
+    (a damaged file reaches the player as the same file missing does)."""
     outcome = play_once(program, path, tour, until, limit, keep, baseline, cut)
     if cut and outcome.kind == "refused":
         missing = play_once(program, path, tour, until, limit)
@@ -582,7 +601,7 @@ def play_once(program, path, tour, until=None, limit=None, keep=None, baseline=N
         shots = os.path.join(scratch, "shots")
         os.makedirs(shots)
         script = script.replace("{shots}", shots)
-        game = ScriptedGame(program, scratch, settings, [path] if path else [], time.monotonic() + limit, cut)
+        game = ScriptedGame(program, scratch, settings, [path] if path else [], limit, cut=cut)
         if path and not game.taken:
             outcome.kind = "not in the data folder"
             outcome.faults.append("no such file in the data folder to take out")
@@ -608,14 +627,13 @@ def play_once(program, path, tour, until=None, limit=None, keep=None, baseline=N
         except Hang as hang:
             game.kill()
             outcome.kind = "hang"
-            outcome.faults.append("%s (%d s); the program's last words:\n%s" % (
-                hang, limit, "\n".join(game.output[-20:])))
+            outcome.faults.append("%s; the program's last words:\n%s" % (hang, "\n".join(game.output[-20:])))
             return outcome
         output = "\n".join(game.output)
         log = game.log()
         if status is None:
             outcome.kind = "hang"
-            outcome.faults.append("the program did not end within %d s" % limit)
+            outcome.faults.append("the program did not end: %s" % game.why)
         elif status < 0:
             outcome.faults.append("the program ended by signal %d" % -status)
         report = SANITIZER.search(output)

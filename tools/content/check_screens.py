@@ -64,25 +64,27 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_assets as assets  # noqa: E402
+import program_progress as progress  # noqa: E402
 
 # An error record of the log: "[channel] error: text"; its further lines are indented.
 ERROR_RECORD = re.compile(r"^\[[^\]\n]*\] error: ")
-# How long the tour may take before the run counts as one that does not end by itself.
+# How long the tour may take, in seconds of the program's own time (the wall time less its wait for
+# a processor: program_progress.py), before the run counts as one that does not end by itself.
 RUN_LIMIT_SECONDS = 600
 
 
 def run_limit():
-    """The tour's time limit: RUN_LIMIT_SECONDS, or, when the test runner gives the check a limit of
-    its own (VARNWICK_TEST_TIMEOUT, seconds), that limit less a tenth (at least half a minute), so
-    that a tour that hangs is reported here, with what it printed, before the runner ends the check
-    without a word."""
+    """The tour's limit on the program's own time: RUN_LIMIT_SECONDS, or, when the test runner gives
+    the check a limit of its own (VARNWICK_TEST_TIMEOUT, seconds), that limit less a tenth (at least
+    half a minute): more would not fit in it even on a machine with a processor to spare. The wait
+    also ends before the runner's limit on the wall clock (program_progress.py), so that a tour that
+    hangs is reported here, with what it printed, before the runner ends the check without a word."""
     outer = float(os.environ.get("VARNWICK_TEST_TIMEOUT", "0") or 0)
     if outer <= 0:
         return RUN_LIMIT_SECONDS
@@ -739,14 +741,12 @@ class TourRun:
             f.write(self.script)
         env = run_environment(scratch)
         self.limit = limit
-        try:
-            result = subprocess.run([game, "--script", script_file], env=env, cwd=os.path.dirname(game),
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=limit)
-            self.returncode = result.returncode
-            self.output = result.stdout.decode("utf-8", "replace")
-        except subprocess.TimeoutExpired as stopped:
-            self.returncode = None
-            self.output = (stopped.output or b"").decode("utf-8", "replace")
+        result = progress.run_program([game, "--script", script_file], "the tour to end", own=limit,
+                                      env=env, cwd=os.path.dirname(game))
+        # None when the run did not end by itself (`why` says why it was given up)
+        self.returncode = result.returncode
+        self.why = result.why
+        self.output = result.output.decode("utf-8", "replace")
         self.lines = read_log(scratch)
 
 
@@ -793,7 +793,7 @@ def run_without(program, tour, kinds, limit=None):
         if absent:
             return ["no %s file in the data folder to take out" % kind for kind in absent]
         if run.returncode is None:
-            problems.append("the program did not end by itself within %d s:\n%s" % (run.limit, run.output))
+            problems.append("the program did not end by itself (%s):\n%s" % (run.why, run.output))
         elif run.returncode < 0:
             problems.append("the program ended by signal %d" % -run.returncode)
         elif len(kinds) > 1 and run.returncode != 0:
@@ -820,7 +820,7 @@ def run(program, tour, sheet_file=None, keep=None, limit=None):
         expectations, script, shots = tour_run.expectations, tour_run.script, tour_run.shots
         output, lines = tour_run.output, tour_run.lines
         if tour_run.returncode is None:
-            problems.append("the program did not end by itself within %d s:\n%s" % (tour_run.limit, output))
+            problems.append("the program did not end by itself (%s):\n%s" % (tour_run.why, output))
         elif tour_run.returncode != 0:
             problems.append("the program ended with %d:\n%s" % (tour_run.returncode, output))
         problems += ["log: " + record for record in log_errors(lines)]

@@ -24,8 +24,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_missing  # noqa: E402
 
-# The stand-in: its behaviour is the case's, written into it as JSON.
-PROGRAM = r'''#!/usr/bin/env python3
+# The stand-in: its behaviour is the case's, written into it as JSON. It runs on this test's own
+# interpreter: a launcher found on the PATH may cost more than its whole run.
+PROGRAM = r'''#!%s
 import json, os, sys, time
 case = json.loads(%r)
 data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
@@ -97,6 +98,10 @@ screenshot {shots}/02-map.png
 """
 
 WINDOW = [0, 0, 800, 600]
+# The seconds of its own time (the wall time less its wait for a processor) a run of the stand-in
+# may take: it answers each line at once, its whole run taking a small part of a second of it, so
+# that a run which has had five seconds of it hangs, however loaded the machine.
+STAND_IN_SECONDS = 5
 
 
 def text(words, ink):
@@ -173,7 +178,7 @@ CASES = [
     ("a system box that does not say the game ends",
      {**CLEAN_BOX, "system_box": "The game's file data/images/x.png is missing."},
      "the system's box does not say that the game ends"),
-    ("a hang", {**CLEAN_BOX, "hang_at": 2}, "no answer within the run's limit"),
+    ("a hang", {**CLEAN_BOX, "hang_at": 2}, "no answer from the program: waiting"),
     ("a sanitizer report", {**CLEAN_BOX, "fail_at": 0, "output": "==7==ERROR: AddressSanitizer: SEGV\n"},
      "a sanitizer report"),
     ("a start refused without naming the file", {**CLEAN_BOX, "refuse": "Varnwick cannot start."},
@@ -247,8 +252,8 @@ RULES_OFF = [
      "if False:\n        outcome.faults.append(\"the system"),
     ("a system box that does not say the game ends", "if not any(sentence in said for sentence in ends):",
      "if False:"),
-    ("a hang", "            outcome.faults.append(\"%s (%d s); the program's last words",
-     "            outcome.notes.append(\"%s (%d s); the program's last words"),
+    ("a hang", "            outcome.faults.append(\"%s; the program's last words",
+     "            outcome.notes.append(\"%s; the program's last words"),
     ("a sanitizer report", "report = SANITIZER.search(output)", "report = None"),
     ("a start refused without naming the file", "if not names_file(output, path):", "if False:"),
     ("a record naming the file written again and again", "for record, n in repeated_records(log, path) if path else []:",
@@ -291,14 +296,14 @@ def sweep(folder, case, checker=check_missing, baseline=None):
     settings["whole"] = WHOLE[settings["file"]]
     program = os.path.join(folder, "varnwick")
     with open(program, "w") as f:
-        f.write(PROGRAM % json.dumps(settings))
+        f.write(PROGRAM % (sys.executable, json.dumps(settings)))
     os.chmod(program, os.stat(program).st_mode | stat.S_IXUSR)
     tour = os.path.join(folder, "tour.txt")
     with open(tour, "w") as f:
         f.write(("wait MainMenuScreen 50\n" if settings["fail_in_wait"] else "") + TOUR)
     until = TOUR.splitlines()[-1]
-    outcome = checker.play(program, settings["file"], tour, until,
-                           limit=3 if settings["hang_at"] else 60, baseline=baseline, cut=settings["cut"])
+    outcome = checker.play(program, settings["file"], tour, until, limit=STAND_IN_SECONDS, baseline=baseline,
+                           cut=settings["cut"])
     if baseline is None:
         checker.judge_kind(outcome, until)
     return outcome

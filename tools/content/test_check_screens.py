@@ -20,6 +20,10 @@ sys.path.insert(0, HERE)
 import check_screens  # noqa: E402
 
 WINDOW = [0, 0, 800, 600]
+# The seconds of its own time (the wall time less its wait for a processor) a run of the stand-in
+# may take: its whole run takes a small part of a second of it, so that a run which has had five
+# seconds of it does not end by itself, however loaded the machine.
+STAND_IN_SECONDS = 5
 
 
 def entry(kind, text="", ink=(0, 0, 0, 0), box=None, clip=WINDOW, name="", detail="", dropped=0):
@@ -106,7 +110,7 @@ def added(*entries):
 
 # (the fault, what the run changes, text expected in one of the check's reports)
 CASES = [
-    ("a run that does not end by itself", {"hang": True}, "the program did not end by itself within"),
+    ("a run that does not end by itself", {"hang": True}, "the program did not end by itself (waiting"),
     ("a run that ends with a failure", {"code": 3}, "the program ended with 3"),
     ("an error record in the log",
      {"log": LOG + '[Lark.Media] error: cannot play music "data/music/theme.ogg"\n'
@@ -251,6 +255,8 @@ SINGLE_FILES_CASES = [
 # Each rule switched off in a copy of the check (its source line, the line without the rule): the
 # case of the fault it names must then go unreported, so that a rule lost to an edit fails here.
 RULES_OFF = [
+    ("a run that does not end by itself",
+     "problems.append(\"the program did not end by itself (%s):\\n%s\" % (tour_run.why, output))", "pass"),
     ("a tooltip over the thing it describes", "if area(overlap(tooltip[\"ink\"], item[\"ink\"])) * 3 > ",
      "if False and area(overlap(tooltip[\"ink\"], item[\"ink\"])) * 3 > "),
     ("a tooltip over a counter", "faults = tooltip_faults(entries, pointer) + counter_faults(entries)",
@@ -290,8 +296,7 @@ def check(program_folder, case, checker=check_screens):
     tour = os.path.join(program_folder, "tour.txt")
     with open(tour, "w") as f:
         f.write(settings["tour"])
-    # a run that never ends is stopped at once: it is known not to end
-    return checker.run(program, tour, limit=1 if settings["hang"] else 60)
+    return checker.run(program, tour, limit=STAND_IN_SECONDS)
 
 
 def sweep(program_folder, case, checker=check_screens):

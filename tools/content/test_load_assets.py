@@ -9,11 +9,13 @@ copy for each fault of what the controls ask for, alone.
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import program_progress as progress  # noqa: E402
+
 CONTENT = os.path.normpath(os.path.join(HERE, "..", "..", "content"))
 
 
@@ -120,11 +122,14 @@ def run_loader(loader, faults):
         for _, change, _ in faults:
             for step in change if isinstance(change, list) else [change]:
                 step(data)
-        run = subprocess.run([loader, scratch], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                             universal_newlines=True, env=dict(os.environ, VARNWICK_HEADLESS="1"))
+        # waited for by the time it had (program_progress.py): a loader that hangs is given up,
+        # saying so in its report
+        run = progress.run_program([loader, scratch], "the loader's report",
+                                   env=dict(os.environ, VARNWICK_HEADLESS="1"))
     finally:
         shutil.rmtree(scratch)
-    return run.stdout, run.returncode
+    report = run.output.decode("utf-8", "replace")
+    return (report if run.why is None else "(given up: %s)\n%s" % (run.why, report)), run.returncode
 
 
 def main(loader):

@@ -9,13 +9,17 @@
 // the box goes away and answers as closed.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -47,6 +51,30 @@ Uint32 sdl_flags(UINT type) {
         default:
             return SDL_MESSAGEBOX_INFORMATION;
     }
+}
+
+// Whether the thread `thread` of this process has started a process, from its list of children in
+// /proc; unknown where the system keeps no such list. Allocates no memory: it is asked while SDL
+// forks the box's process from that thread, and a thread inside the memory allocator at the fork
+// would leave it locked in the child, which allocates (an allocator without fork handlers, as the
+// sanitizers' is, does not take its locks across the fork as the C library's does).
+enum class Forked { no, yes, unknown };
+Forked thread_forked(pid_t thread) {
+    // "/proc/self/task/<thread>/children", the number written backwards and turned.
+    char path[64] = "/proc/self/task/";
+    std::size_t at = std::strlen(path);
+    const std::size_t digits_from = at;
+    for (unsigned long n = static_cast<unsigned long>(thread); n > 0 || at == digits_from; n /= 10)
+        path[at++] = static_cast<char>('0' + n % 10);
+    std::reverse(path + digits_from, path + at);
+    std::memcpy(path + at, "/children", sizeof "/children");
+    const int list = open(path, O_RDONLY | O_CLOEXEC);
+    if (list < 0)
+        return Forked::unknown;
+    char first = 0;
+    const ssize_t got = read(list, &first, 1);
+    close(list);
+    return got < 0 ? Forked::unknown : got == 1 ? Forked::yes : Forked::no;
 }
 
 // The processes this process started (their ids), read from /proc.
@@ -85,6 +113,9 @@ struct ShownBox {
     std::vector<SDL_MessageBoxButtonData> buttons;
     SDL_Window* parent = nullptr;
     Uint32 flags = 0;
+
+    // The thread that shows the box (its id; 0 until it runs): SDL forks the box's process from it.
+    std::atomic<pid_t> thread{0};
 
     std::mutex mutex;
     std::condition_variable done_signal;
@@ -137,7 +168,13 @@ public:
             return true;
         }
         const std::set<pid_t> before = child_processes();
-        const auto forked = [&before] {
+        // Asked until the box's process exists: allocates nothing where the system lists a thread's
+        // children.
+        const auto forked = [&before, &shown] {
+            const pid_t thread = shown->thread.load();
+            const Forked answer = thread == 0 ? Forked::no : thread_forked(thread);
+            if (answer != Forked::unknown)
+                return answer == Forked::yes;
             for (const pid_t child : child_processes())
                 if (!before.count(child))
                     return true;
@@ -145,7 +182,9 @@ public:
         };
         // No thread of this program may be inside the window system when SDL forks the box's
         // process (the child would inherit a lock held there, locked for ever): the gate stays
-        // closed until the child exists or the box is over.
+        // closed until the child exists or the box is over. Nor inside the memory allocator: this
+        // thread's watch for the child allocates nothing (forked()), and the program's other
+        // threads wait at the gate or for their work.
         platform::detail::WindowSystemGate& gate = platform::detail::window_system_gate();
         gate.close();
         bool gate_closed = true;
@@ -158,6 +197,7 @@ public:
         SDL_Thread* waiting = sdl().CreateThread(
             [](void* data) {
                 std::unique_ptr<std::shared_ptr<ShownBox>> box(static_cast<std::shared_ptr<ShownBox>*>(data));
+                (*box)->thread = gettid();
                 (*box)->show();
                 return 0;
             },

@@ -3,11 +3,12 @@
 // his own pace took) plays days 1-3 in the first shop with nothing bought, over a table of seeds.
 // Each day it serves at least four customers in five, the day raises the respect, and the day's
 // closing message (the respect's) stands long enough to be read before the day-over box covers
-// the level. Its gestures keep the profile on all three days, and one seed gives one play. The
-// days are played on the game's own screens in a process per seed.
+// the level. Its gestures keep the profile on all three days, its misses and searches over the
+// table of seeds, and one seed gives one play. The days are played on the game's own screens in a
+// process per seed, by a test of that seed's own (each a CTest test of its own, that CTest spreads
+// over the processors); the tests over the table read the days those tests kept.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -34,39 +35,50 @@ std::vector<unsigned> first_days_seeds(unsigned seed) {
     return seeds;
 }
 
-// Days 1-3 of the run with the seed, played the first time a test asks for them.
-const std::vector<PlayedDay>& first_days_of(unsigned seed) {
-    static std::map<unsigned, std::vector<PlayedDay>> runs;
-    const auto [at, fresh] = runs.try_emplace(seed);
-    if (fresh)
-        at->second = play_days(kFirstTime, first_days_seeds(seed));
-    return at->second;
+// Days 1-3 of the run with the seed, as the test of that seed kept them (or played here).
+std::vector<PlayedDay> first_days_of(unsigned seed) {
+    return kept_or_played_days(kFirstTime, first_days_seeds(seed));
 }
 
-TEST(FirstDays, AFirstTimePlayerServesFourInFiveAndRaisesTheRespectEveryDay) {
+class FirstDaysOfSeed : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(FirstDaysOfSeed, AFirstTimePlayerServesFourInFiveAndRaisesTheRespectEveryDay) {
     const HumanProfile profile = human_profile(kFirstTime);
+    const unsigned seed = GetParam();
+    const std::vector<PlayedDay> days = play_and_keep_days(kFirstTime, first_days_seeds(seed));
+    for (unsigned i = 0; i < days.size(); ++i) {
+        const PlayedDay& day = days[i];
+        const std::string where = "seed " + std::to_string(seed) + ", day " + std::to_string(i + 1);
+        ASSERT_TRUE(day.completed) << where;
+        EXPECT_GE(5 * day.served, 4 * (day.served + day.lost))
+            << where << ": " << day.served << " served, " << day.lost << " lost";
+        EXPECT_NEAR(day.respect_after - day.respect_before, core::CampaignPlayer::kRespectStep, 1e-3f)
+            << where << ": respect " << day.respect_before << " -> " << day.respect_after;
+        EXPECT_GE(day.closing_seconds, kClosingReadSeconds) << where;
+        check_gestures(profile, day, where);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FirstDaysOfSeed, ::testing::ValuesIn(kFirstDaysSeeds),
+                         [](const ::testing::TestParamInfo<unsigned>& seed) {
+                             return "seed_" + std::to_string(seed.param);
+                         });
+
+TEST(FirstDays, OverTheSeedsAFirstTimePlayerMissesAndSearchesAsItsProfileSays) {
     std::vector<PlayedDay> table;
     for (const unsigned seed : kFirstDaysSeeds) {
-        const std::vector<PlayedDay>& days = first_days_of(seed);
+        const std::vector<PlayedDay> days = first_days_of(seed);
         for (unsigned i = 0; i < days.size(); ++i) {
-            const PlayedDay& day = days[i];
-            const std::string where = "seed " + std::to_string(seed) + ", day " + std::to_string(i + 1);
-            ASSERT_TRUE(day.completed) << where;
-            EXPECT_GE(5 * day.served, 4 * (day.served + day.lost))
-                << where << ": " << day.served << " served, " << day.lost << " lost";
-            EXPECT_NEAR(day.respect_after - day.respect_before, core::CampaignPlayer::kRespectStep, 1e-3f)
-                << where << ": respect " << day.respect_before << " -> " << day.respect_after;
-            EXPECT_GE(day.closing_seconds, kClosingReadSeconds) << where;
-            check_gestures(profile, day, where);
-            table.push_back(day);
+            ASSERT_TRUE(days[i].completed) << "seed " << seed << ", day " << i + 1;
+            table.push_back(days[i]);
         }
     }
-    check_table(profile, table);
+    check_table(human_profile(kFirstTime), table);
 }
 
 TEST(FirstDays, OneSeedGivesOnePlay) {
     // The first day again, with the first run's seed for it; the next run's first day differs.
-    const PlayedDay& first = first_days_of(kFirstDaysSeeds[0]).front();
+    const PlayedDay first = first_days_of(kFirstDaysSeeds[0]).front();
     const PlayedDay again = play_days(kFirstTime, {first_days_seeds(kFirstDaysSeeds[0]).front()}).front();
     ASSERT_TRUE(first.completed);
     expect_same_play(first, again);

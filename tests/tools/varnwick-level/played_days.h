@@ -18,6 +18,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,6 +29,7 @@
 #include "game/campaign/campaign_actions.h"
 #include "game/core/campaign_player.h"
 #include "tests/support/program_progress.h"
+#include "tests/support/temp_folder.h"
 #include "tools/varnwick-level/human_player.h"
 #include "tools/varnwick-level/human_timing.h"
 #include "tools/varnwick-level/screen_game.h"
@@ -142,6 +147,126 @@ inline std::vector<PlayedDay> play_days(const std::string& profile, const std::v
 
 inline bool inside(const gui::IntRect& r, gui::IntPoint p) {
     return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
+}
+
+// Days kept for the tests that look at a table of them: each test of one seed's days plays them and
+// keeps them in <build>/varnwick-level/played-days/, a file for the profile, level and seeds. The
+// tests over a table of seeds read them there (CTest runs the tests of the seeds first), and play
+// the days a file does not hold themselves. A file holds what its days were played from: this
+// test program and the sample content by size and time of change, the profile, the level and the
+// seeds; days played from other inputs are not used.
+namespace played_days_detail {
+
+inline std::string kept_file(const std::string& profile, const std::vector<unsigned>& seeds,
+                             const std::string& level) {
+    std::string name = profile + "-" + (level.empty() ? std::string("campaign") : level);
+    for (const unsigned seed : seeds)
+        name += "-" + std::to_string(seed);
+    return std::string(VARNWICK_BINARY_DIR) + "/varnwick-level/played-days/" + name + ".days";
+}
+
+inline std::string kept_inputs(const std::string& profile, const std::vector<unsigned>& seeds,
+                               const std::string& level) {
+    namespace fs = std::filesystem;
+    std::ostringstream inputs;
+    std::error_code error;
+    const auto note = [&](const fs::path& file) {
+        inputs << file.string() << " " << fs::file_size(file, error) << " "
+               << fs::last_write_time(file, error).time_since_epoch().count() << "\n";
+    };
+    note(fs::read_symlink("/proc/self/exe", error));
+    std::vector<fs::path> content;
+    for (const char* folder : {"/content/data", "/content/config"})
+        for (const auto& entry :
+             fs::recursive_directory_iterator(std::string(VARNWICK_SOURCE_DIR) + folder, error))
+            if (entry.is_regular_file())
+                content.push_back(entry.path());
+    std::sort(content.begin(), content.end());
+    for (const fs::path& file : content)
+        note(file);
+    inputs << "profile " << profile << "\nlevel " << level << "\nseeds";
+    for (const unsigned seed : seeds)
+        inputs << " " << seed;
+    inputs << "\n";
+    return inputs.str();
+}
+
+// The inputs' text and its length first, then each day as the days' process sends it.
+inline std::string kept_bytes(const std::string& inputs, const std::vector<PlayedDay>& days) {
+    std::string bytes = std::to_string(inputs.size()) + "\n" + inputs;
+    for (const PlayedDay& day : days) {
+        const PlayedFigures& figures = day;
+        bytes.append(reinterpret_cast<const char*>(&figures), sizeof figures);
+        bytes.append(reinterpret_cast<const char*>(day.gestures.data()),
+                     day.gestures.size() * sizeof(HumanGesture));
+    }
+    return bytes;
+}
+
+// The days the bytes hold for the inputs; false when they were kept for other inputs or are cut
+// short.
+inline bool read_kept(const std::string& bytes, const std::string& inputs, std::size_t count,
+                      std::vector<PlayedDay>& days) {
+    const std::string head = std::to_string(inputs.size()) + "\n" + inputs;
+    if (bytes.compare(0, head.size(), head) != 0)
+        return false;
+    std::size_t at = head.size();
+    days.assign(count, PlayedDay{});
+    for (PlayedDay& day : days) {
+        PlayedFigures& figures = day;
+        if (bytes.size() - at < sizeof figures)
+            return false;
+        std::memcpy(&figures, bytes.data() + at, sizeof figures);
+        at += sizeof figures;
+        if ((bytes.size() - at) / sizeof(HumanGesture) < day.gestures_made)
+            return false;
+        day.gestures.resize(day.gestures_made);
+        std::memcpy(day.gestures.data(), bytes.data() + at, day.gestures_made * sizeof(HumanGesture));
+        at += day.gestures_made * sizeof(HumanGesture);
+    }
+    return at == bytes.size();
+}
+
+}  // namespace played_days_detail
+
+// Plays the days as play_days() does and keeps them for the tests over a table of seeds, when
+// every day was played to its end and handed back (a whole file appears, by a rename, or none).
+inline std::vector<PlayedDay> play_and_keep_days(const std::string& profile,
+                                                 const std::vector<unsigned>& seeds,
+                                                 const std::string& level = {}) {
+    namespace fs = std::filesystem;
+    const std::vector<PlayedDay> days = play_days(profile, seeds, level);
+    const bool whole =
+        std::all_of(days.begin(), days.end(), [](const PlayedDay& day) { return day.completed; });
+    const std::string file = played_days_detail::kept_file(profile, seeds, level);
+    std::error_code error;
+    fs::remove(file, error);
+    if (!whole || ::testing::Test::HasFailure())
+        return days;
+    fs::create_directories(fs::path(file).parent_path(), error);
+    const std::string part = file + ".part-" + std::to_string(::getpid());
+    test_support::write_file(
+        part, played_days_detail::kept_bytes(played_days_detail::kept_inputs(profile, seeds, level), days));
+    fs::rename(part, file, error);
+    EXPECT_FALSE(error) << file << ": " << error.message();
+    return days;
+}
+
+// The days kept by play_and_keep_days() from this program and content, else played here (and
+// said so on the standard output).
+inline std::vector<PlayedDay> kept_or_played_days(const std::string& profile,
+                                                  const std::vector<unsigned>& seeds,
+                                                  const std::string& level = {}) {
+    const std::string file = played_days_detail::kept_file(profile, seeds, level);
+    std::error_code error;
+    std::vector<PlayedDay> days;
+    if (std::filesystem::exists(file, error) &&
+        played_days_detail::read_kept(test_support::read_file(file),
+                                      played_days_detail::kept_inputs(profile, seeds, level), seeds.size(),
+                                      days))
+        return days;
+    std::printf("no days kept in %s from this program and content: played here\n", file.c_str());
+    return play_days(profile, seeds, level);
 }
 
 // What every day of a player of the profile shows, whatever the seed: a look of the profile's

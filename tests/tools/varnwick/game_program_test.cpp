@@ -736,12 +736,20 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
         EXPECT_EQ(wait_exit_within(pid, 60), 255) << test_support::read_file(game.folder() / "out.txt");
         const std::string out = test_support::read_file(game.folder() / "out.txt");
         EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
-        // The box went with the game, whichever showed it, and no other took its place.
+        // The box went with the game, whichever showed it, and no other took its place. A process
+        // of the game still ending (a loaded machine lets it end at its pace) has gone once it has
+        // ended; one that waits instead stays.
         std::string left;
-        for (const auto& [process, command] : test_support::processes_in_group(pid))
+        for (const auto& [process, command] : test_support::processes_left_in_group(pid))
             left += "\n  " + std::to_string(process) + ": " + command;
         EXPECT_EQ(left, "") << "processes of the game outlived it (SDL's box is a copy of the game, the "
                                "dialog program a sleep)";
+        // The server takes the window of a box whose process has ended away when it comes to it,
+        // however starved: waited for on the server's own time.
+        test_support::ProgramProgress server(x.pid(), 60, "the X server to take SDL's box away");
+        server.limit_own_time(test_support::kEndingStallSeconds);
+        while (own_box_shown() && server.wait_a_moment()) {
+        }
         EXPECT_FALSE(own_box_shown()) << "SDL's box outlived the game";
         if (dialog_started()) {
             const pid_t dialog_pid = std::atoi(test_support::read_file(dialog_shown).c_str());

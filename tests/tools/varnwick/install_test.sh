@@ -17,8 +17,9 @@
 #
 # Everything it starts runs in a scratch folder of its own, its temporary folder included, so that
 # no other game the same user runs (the one-copy lock lives in the temporary folder when
-# XDG_RUNTIME_DIR is unset) meets these runs. Each step has its own time limit, and all of them end
-# before CTest's (VARNWICK_TEST_TIMEOUT, 900 s by default): a step that hangs is named.
+# XDG_RUNTIME_DIR is unset) meets these runs. Each step has its own time limit, on its own time,
+# and all of them end before CTest's (VARNWICK_TEST_TIMEOUT, 900 s by default): a step that hangs is
+# named.
 #   install_test.sh <build folder>
 set -euo pipefail
 build=$1
@@ -46,22 +47,26 @@ test_limit=${VARNWICK_TEST_TIMEOUT:-900}
 margin=$((test_limit / 10 > 30 ? test_limit / 10 : 30))
 ours=$((test_limit - margin))
 deadline=$((SECONDS + ours))
-# limited STEP SECONDS COMMAND...: says which step starts, runs the command for at most SECONDS (and
-# never past the deadline); a command cut short is named with the limit it reached and answers 124.
+# limited STEP SECONDS COMMAND...: says which step starts and runs the command, judged by the time it
+# had (tools/content/program_progress.py): given up once it has had SECONDS of its own time (the
+# wall time less what it and the processes it started waited for a processor), or used no
+# processor time for minutes of it, and at the deadline on the wall clock, however starved; a
+# command given up is named with why, and answers 124.
 limited() {
   local step=$1 limit=$2
   shift 2
   local left=$((deadline - SECONDS))
-  [ "$limit" -lt "$left" ] || limit=$left
-  if [ "$limit" -le 0 ]; then
+  if [ "$left" -le 0 ]; then
     fail "$step: not started, the test's $ours s are used up"
     return 124
   fi
-  echo "install_test: $step (at $SECONDS s, at most $limit s)" >&3
-  local code=0
-  timeout --kill-after=10 "$limit" "$@" || code=$?
-  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
-    fail "$step did not end within $limit s"
+  echo "install_test: $step (at $SECONDS s, at most $limit s of its own time)" >&3
+  local code=0 why=$scratch/given-up.txt
+  rm -f "$why"
+  python3 "$source_dir/tools/content/program_progress.py" --own "$limit" --wall "$left" --what "$step" \
+    --say "$why" -- "$@" || code=$?
+  if [ "$code" -eq 124 ] && [ -s "$why" ]; then
+    fail "$step was given up: $(cat "$why")"
     return 124
   fi
   return "$code"
