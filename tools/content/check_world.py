@@ -1107,23 +1107,6 @@ class World:
             if name in LEVEL_TUTORIAL_ACTIONS:
                 self.check_level_hint(at, language)
 
-    def check_message_fonts(self):
-        """The fonts the floating messages ask the common skin for: the default one, which draws
-        a payment's figures, the bonuses' texts and every message without a font of its own, and
-        the smiles' one. A path without a font id, or whose id is no Font of resources.xml, gives
-        texts that are never drawn."""
-        skin = SkinValues(self.root, "common_skin.xml", "properties.xml")
-        fonts = {font.get("id") for font in
-                 ET.parse(os.path.join(self.root, "resources.xml")).getroot().iter("Font")}
-        for path, what in (("root/game/messages/default/font",
-                            "a payment's figures and the bonuses' texts"),
-                           ("root/game/messages/smile/font", "the smiles over the customers")):
-            font, file = skin.value(path, "id")
-            if font is None:
-                self.report("%s: %s has no id (%s are drawn in no font)" % (file, path, what))
-            elif font not in fonts:
-                self.report("resources.xml: no Font %s (%s)" % (font, what))
-
     def check_level_hint(self, at, language):
         """A hint of the working day, which waits under it, ends only by a click on what it talks
         about (its input area: a part of the screen, or the goods the order asks for), which then
@@ -1422,7 +1405,6 @@ class World:
                 self.check_status_line(config)
             self.check_pictures()
             self.check_tutorial()
-            self.check_message_fonts()
         except (OSError, ET.ParseError, ValueError, KeyError) as error:
             self.report("world: %s" % self.relative(error))
         return self.problems

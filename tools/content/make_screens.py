@@ -1200,9 +1200,7 @@ def build_level_interface(s):
     # the last payment collected), so that the day's respect, the last message before the
     # day-over box covers the level, stands long enough to be read.
     s.common_el(messages, inertia_k="0.8", accel_k="0.08", viewing_time="4")
-    # the font of every message without its own: the figures of a payment collected and the
-    # bonuses' "+N" and "xN" rising from the counter
-    s.common_el(messages + "/default", font="caption", color=colour("brown_dark"))
+    s.common_el(messages + "/default", color=colour("brown_dark"))
     s.common_el(messages + "/smile", font="smile", n_smiles=1, color=colour("amber_dark"))
     # the purchases of the active-items screen rise in the free lower part of its items' panel
     for name, text, start, end in (

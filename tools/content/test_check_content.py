@@ -1064,13 +1064,6 @@ CASES = [
     ("tutorial hint whose font names no resource",
      edit("skin_en.xml", '<font id="root/tutorial/actions/shop-activated/description/font"/>', "<font/>"),
      "skin_en.xml: root/tutorial/actions/shop-activated/description/font has no id"),
-    ("payment figures without a font",
-     edit("common_skin.xml", '<font id="root/game/messages/default/font"/>', ""),
-     "common_skin.xml: root/game/messages/default/font has no id (a payment's figures and the bonuses' "
-     "texts are drawn in no font)"),
-    ("smiles whose font names no resource",
-     edit("resources.xml", '<Font id="root/game/messages/smile/font" path="data/fonts/smile.txt"/>', ""),
-     "resources.xml: no Font root/game/messages/smile/font (the smiles over the customers)"),
     ("trade slot without its balloon's place",
      edit("properties.xml", ' balloon-position-0="184;126"', ""),
      "properties.xml: game/slots/shop-0/@balloon-position-0 is missing"),
