@@ -219,7 +219,10 @@ public:
     DemoHooks* GetDemoHooks() const { return mDemo.get(); }
     bool IsRecordingDemo() const { return Recording(); }
     bool IsPlayingDemo() const { return Playing(); }
-    // Suspends demo timing during logo and loading screens; the random state is kept aside.
+    // Suspends demo timing during logo and loading screens. Both generators (the engine's and
+    // the program's, which the game draws from) are kept aside on entering and put back on
+    // leaving: how many frames a loading took, which depends on the machine, changes nothing the
+    // game draws after it.
     void SetLoadingPause(bool on);
     // Recording: stores the text; playing: replaces it with the recorded one.
     void DemoSyncString(std::string& text);
@@ -456,6 +459,8 @@ public:
     bool mRecording = false;
     bool mPlaying = false;
     bool mLoadingPause = false;
+    // The program generator's state when the loading pause began.
+    uint32_t mLoadingRandState = 0;
     bool mActive = true;
     bool mMinimized = false;
     bool mHasFocus = true;

@@ -16,6 +16,7 @@
 #include "engine/resources/ResourceManager.h"
 #include "engine/resources/SharedResources.h"
 #include "engine/widgets/WidgetManager.h"
+#include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/messagebox.h"
 #include "platform/shell.h"
@@ -545,8 +546,10 @@ void LarkAppBase::SetLoadingPause(bool on) {
     mLoadingPause = on;
     if (on) {
         SaveRandomState();
+        mLoadingRandState = platform::rand_state();
     } else {
         RestoreRandomState();
+        platform::set_rand_state(mLoadingRandState);
         if (mDemo && (mRecording || mPlaying) && mDemo->LastCommandFrame() >= 0)
             mUpdateCount = mDemo->LastCommandFrame();
     }

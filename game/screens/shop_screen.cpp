@@ -21,6 +21,7 @@
 #include "game/controls/items_ranger_control.h"
 #include "game/controls/order_balloons.h"
 #include "game/controls/screen_controls.h"
+#include "game/core/bonuses_settings.h"
 #include "game/core/campaign_player.h"
 #include "game/core/item_descriptor.h"
 #include "game/core/session.h"
@@ -95,6 +96,9 @@ struct ShopScreen::Impl {
     std::shared_ptr<logic::Shop> shop = std::make_shared<logic::Shop>();
     std::shared_ptr<logic::ItemSystem> items{shop, &shop->items()};
     std::unique_ptr<DesktopShopRenderer> shop_renderer;
+    // The upgrades bought for the shop, drawn where the hall has them; made again on every show,
+    // after a purchase on the upgrades screen above this one.
+    std::shared_ptr<BonusesRenderer> bought_upgrades;
     std::map<std::string, std::unique_ptr<ShopItemButton>> item_buttons;
     std::map<std::string, std::unique_ptr<ostra::lark::StringSpot>> price_labels;
     std::vector<std::string> offered;
@@ -270,6 +274,16 @@ struct ShopScreen::Impl {
         }
     }
 
+    // An upgrade shows here when one is bought of its kind and that upgrade is not kept off the
+    // shop's screens by its settings.
+    bool is_bonus_visible(int kind) {
+        const int level = campaign().bonus_level(shop_id(), kind);
+        const core::BonusesSettings& settings = session.bonuses_settings();
+        if (level < 0 || !settings.has_bonus(kind, static_cast<unsigned>(level)))
+            return false;
+        return settings.bonus(kind, static_cast<unsigned>(level)).visible_in_shop();
+    }
+
     void refresh() {
         core::CampaignPlayer& player = campaign();
         const core::BonusEffects& state = player.bonus_effects(shop_id());
@@ -282,6 +296,8 @@ struct ShopScreen::Impl {
         create_item_buttons(capacity > items->size() ? capacity - items->size() : 0);
         day_value->set_text(detail::decimal(player.day()));
         start_game->set_enabled(!player.items_available_for_game(shop_id()).empty());
+        bought_upgrades =
+            std::make_shared<BonusesRenderer>(session, [this](int kind) { return is_bonus_visible(kind); });
         if (new_bonuses_available(session.bonuses_settings(), player, shop_id()))
             context.host->show_system_balloon("new-bonuses-available");
     }
@@ -378,6 +394,8 @@ void ShopScreen::calculate() {
     if (impl_->ranger->is_dragging())
         impl_->item_tooltip->hide();
     impl_->shop_renderer->update(dt);
+    if (impl_->bought_upgrades)
+        impl_->bought_upgrades->update(dt);
     if (impl_->pending) {
         impl_->start_appearing_effect(*impl_->pending);
         impl_->pending.reset();
@@ -392,6 +410,8 @@ void ShopScreen::on_escape() {
 void ShopScreen::on_draw(Lark::Graphics& g) {
     Impl& d = *impl_;
     d.shop_background.draw(&g);
+    if (d.bought_upgrades)
+        d.bought_upgrades->draw(g);
     d.background.draw(&g);
     d.item_value.draw(&g);
     d.respect.draw(&g);
@@ -415,6 +435,10 @@ void ShopScreen::start_game() {
         return;
     gui::start_level(d.session, d.items);
     push_screen(d.context.host->screen_stack(), screen_table().level(get_screen_system()));
+}
+
+std::vector<BonusesRenderer::Entry> ShopScreen::bought_upgrades() const {
+    return impl_->bought_upgrades ? impl_->bought_upgrades->entries() : std::vector<BonusesRenderer::Entry>();
 }
 
 std::vector<std::string> ShopScreen::offered_items() const {

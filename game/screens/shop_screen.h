@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/app/game_basic_screen.h"
+#include "game/scene/bonuses_renderer.h"
 
 namespace ostra::lark {
 class TextTooltip;
@@ -53,6 +54,8 @@ public:
     // The screen's value spot: the value of the item whose information shows, where its tooltip
     // does not name it; empty otherwise.
     const std::wstring& shown_item_value() const;
+    // The bought upgrades drawn on the shop, in drawing order, each with its picture's top-left.
+    std::vector<BonusesRenderer::Entry> bought_upgrades() const;
     // The item's description beside it; hidden when none shows.
     const ostra::lark::TextTooltip& item_tooltip() const;
 

@@ -484,6 +484,36 @@ TEST_F(ServicesTest, ALoadingPauseKeepsTheRandomSequenceAndResumesAtTheLastComma
     app.mRecording = false;
 }
 
+// The game draws from the program's generator (the C library's rand, and Random() outside the
+// engine's sections), and a loading takes as many frames as the machine needs, each drawing for
+// what moves on the screen meanwhile: whatever a loading drew, the game's draws after it are those
+// it would have made without the loading, for each seed.
+TEST_F(ServicesTest, ALoadingPauseKeepsTheProgramsSequenceHoweverManyFramesItTook) {
+    const auto draw = [](int n) {
+        std::vector<int> drawn;
+        for (int i = 0; i < n; ++i)
+            drawn.push_back(i % 2 ? platform::rand() : Lark::Random());
+        return drawn;
+    };
+    for (const unsigned seed : {1u, 7u, 100000u, 4294967295u}) {
+        platform::srand(seed);
+        draw(5);
+        const std::vector<int> expected = draw(6);
+        for (const int during : {0, 1, 2, 31, 1000}) {
+            Lark::LarkAppBase app;
+            platform::srand(seed);
+            draw(5);
+            app.SetLoadingPause(true);
+            draw(during);
+            app.SetLoadingPause(true);  // already paused: the state saved first stays
+            draw(during);
+            app.SetLoadingPause(false);
+            EXPECT_EQ(draw(6), expected)
+                << "seed " << seed << ", " << 2 * during << " draws during the loading";
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

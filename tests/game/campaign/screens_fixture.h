@@ -46,10 +46,13 @@ public:
                  "<pack id=\"pack-1\" price=\"0\"><items><item-0 id=\"a\" count=\"1\"/><item-1 id=\"b\" "
                  "count=\"1\"/><item-2 id=\"c\" count=\"1\"/><item-3 id=\"d\" count=\"1\"/><item-4 id=\"e\" "
                  "count=\"1\"/><item-5 id=\"f\" count=\"1\"/></items><requests size=\"0\"/></pack>");
-        data.xml("shops/bonuses-settings-shop-1.xml",
-                 "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\"/></shop_items_quantity>");
+        data.xml(
+            "shops/bonuses-settings-shop-1.xml",
+            "<shop_items_quantity><upgrade-0 price=\"0\" visible_in_shop=\"false\" max_shop_items=\"4\"/>"
+            "</shop_items_quantity>");
         data.xml("shops/bonuses-settings-shop-0.xml",
-                 "<shop_items_quantity><upgrade-0 price=\"0\" max_shop_items=\"4\" item_price_k=\"1.1\" "
+                 "<shop_items_quantity><upgrade-0 price=\"0\" visible_in_shop=\"false\" max_shop_items=\"4\" "
+                 "item_price_k=\"1.1\" "
                  "items_ranger_bounds=\"100;300;400;200\"/>"
                  "</shop_items_quantity>"
                  "<coffee_device><upgrade-0 price=\"100\" respect=\"0\"/><upgrade-1 price=\"200\" "

@@ -160,6 +160,51 @@ TEST(CampaignFlow, NoMoneyForAnItemShowsItsBox) {
     EXPECT_EQ(f.top().get(), shop.get());
 }
 
+// The shop between days shows the upgrades bought for it, each where its settings and the skin
+// put it: none while only the shelves it came with are bought (their settings keep them off the
+// shop's screens), then the coffee machine bought on the upgrades screen, at once when the shop
+// shows again, its picture centred on its place.
+TEST(CampaignFlow, TheShopShowsTheUpgradesBoughtForIt) {
+    screens_test::Flow f;
+    f.skins.reset();
+    f.skins = std::make_unique<screens_test::Skins>(
+        "<bonuses><bonus-images><coffee_device path=\"coffee-%upgrade-number%\" level=\"2\"><shop-0 "
+        "position=\"300;400\"/></coffee_device><carpet path=\"carpet-%upgrade-number%\" level=\"1\"><shop-0 "
+        "position=\"100;100\"/></carpet></bonus-images></bonuses>",
+        "", "<confirm-upgrade-bonus><price>It costs %price% coins.</price></confirm-upgrade-bonus>");
+    ostra::lark::SkinImageSource source;
+    source.image_by_path = [](const std::string&) {
+        auto picture = boost::make_shared<Lark::MemoryImage>();
+        picture->Create(64, 64);
+        return boost::shared_ptr<Lark::Image>(picture);
+    };
+    ostra::lark::set_skin_image_source(source);
+    f.campaign.session->set_current_shop("shop-0");
+    const int coffee = 2, shelves = 10;
+    ASSERT_EQ(f.campaign.player().bonus_level("shop-0", shelves), 0) << "the shelves come with the shop";
+    auto shop = gui::create_shop_screen(f.context);
+    f.screens.push(shop);
+    f.step();
+    EXPECT_TRUE(shop->bought_upgrades().empty());
+
+    auto bonuses = gui::create_bonuses_screen(f.context);
+    f.screens.push(bonuses);
+    f.step();
+    bonuses->click_upgrade(coffee);
+    f.step();
+    f.answer(1);
+    f.step();
+    ASSERT_EQ(f.campaign.player().bonus_level("shop-0", coffee), 0);
+    f.screens.close_top();
+    f.step();
+    ASSERT_EQ(f.top().get(), shop.get());
+    const std::vector<gui::BonusesRenderer::Entry> drawn = shop->bought_upgrades();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].kind, coffee);
+    EXPECT_EQ(drawn[0].position, (gui::IntPoint{268, 368}));
+    ostra::lark::set_skin_image_source({});
+}
+
 // The floating messages of a purchase on the active items screen.
 constexpr char kPurchaseMessages[] =
     "<game><messages inertia_k=\"0.5\" accel_k=\"1\" viewing_time=\"1\"><active-item-bought/>"
