@@ -1125,14 +1125,20 @@ def build_expedition_dialogs(s):
     s.label(root + "/description", 140, 70, w=300, h=120)
     s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
     s.label(root + "/text", 40, 230, w=400, h=80)
-    # every try (a failed one too) takes a day of the campaign; the price is paid only once
+    # every try (a failed one too) takes a day of the campaign; the price is paid only once; a
+    # trip not paid for that cannot start says what is short: the respect, the coins or both
     for state, text in (("bought/can-start",
                          "Your tickets are bought. Each try takes a day. Set off now?"),
                         ("bought/cannot-start", "You need more respect before you set off."),
                         ("not-bought/can-start",
                          "The trip costs %price%, paid once. Each try takes a day. Set off now?"),
                         ("not-bought/cannot-start",
-                         "The trip costs %price% and more respect than you have.")):
+                         "The trip costs %price% and more respect than you have."),
+                        ("not-bought/short-of-coins",
+                         "The trip costs %price%, more coins than you have."),
+                        ("not-bought/short-of-coins-and-respect",
+                         "The trip costs %price%, more coins than you have, and more respect "
+                         "too.")):
         s.text("%s/%s/text" % (root, state), label=text)
     s.button(root + "/yes", 60, 336, "Set off")
     s.button(root + "/no", 300, 336, "Not now")
