@@ -1208,6 +1208,8 @@ def build_level_interface(s):
             ("customer-pick-item-satisfied", "Thank you!", (400, 320), (400, 200)),
             ("respect-increase", "Respect grows!", (400, 320), (400, 200)),
             ("respect-not-changed", "A steady day.", (400, 320), (400, 200)),
+            # a good day when the days have raised the shop's respect as high as they can
+            ("respect-at-limit", "Respect is at this shop's peak.", (400, 320), (400, 200)),
             ("respect-decrease", "Respect falls...", (400, 320), (400, 200)),
             ("active-item-bought", "Bought for the expedition", (200, 400), (200, 340)),
             ("dummy-item-bought", "Bought - is it any use?", (200, 400), (200, 340)),
