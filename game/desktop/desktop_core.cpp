@@ -40,6 +40,9 @@ constexpr int kDirectionLeft = 2;
 constexpr int kDirectionRight = 3;
 constexpr int kWalkingCustomerLayer = 29;
 constexpr int kSeatedCustomerLayer = 30;
+// How far above a character's position a message about it starts, and how far it rises: a
+// character is drawn some 64 pixels tall over its position.
+constexpr int kHandsFullRise = 64;
 
 float random_fraction() {
     return static_cast<float>(platform::rand()) / 32767.0f;
@@ -887,8 +890,14 @@ struct DesktopCore::Impl_ : LevelSetupHost {
         const auto item = weak_item.lock();
         if (!assistant || !item || !game.shop() || !game.shop()->items().contains(item))
             return;
-        if (assistant->items().full())
+        if (assistant->items().full()) {
             session_.tutorial_manager().assistant_cannot_take_item();
+            // The good taken first goes back for this one: said over the assistant, or the player
+            // who clicked two goods for an order takes both for carried.
+            const IntPoint head = truncated(assistant->position());
+            view.show_message_at("root/game/messages/hands-full", {head.x, head.y - kHandsFullRise},
+                                 {head.x, head.y - 2 * kHandsFullRise});
+        }
         game.give_item(item, assistant);
         session_.tutorial_manager().assistant_reached_item();
         update_recycle_bin();

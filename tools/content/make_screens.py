@@ -1214,7 +1214,9 @@ def build_level_interface(s):
             ("active-item-bought", "Bought for the expedition", (200, 400), (200, 340)),
             ("dummy-item-bought", "Bought - is it any use?", (200, 400), (200, 340)),
             # the level shows this one over the goods clicked, rising from them
-            ("goods-not-ordered", "Not in any order", (400, 420), (400, 360))):
+            ("goods-not-ordered", "Not in any order", (400, 420), (400, 360)),
+            # and this one over an assistant whose hands were full when he took a good
+            ("hands-full", "Hands full: the first good goes back", (400, 420), (400, 360))):
         s.common_el("%s/%s" % (messages, name), font="caption", color=colour("amber_dark"))
         s.common_el("%s/%s/start" % (messages, name), position=pair(*start))
         s.common_el("%s/%s/end" % (messages, name), position=pair(*end))
