@@ -4,10 +4,10 @@
 #include "platform/window/sdl/x11_keyboard.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "platform/shared_library.h"
+#include "platform/window.h"
 
 namespace platform::detail {
 
