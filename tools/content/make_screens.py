@@ -1266,7 +1266,7 @@ TUTORIAL_HINTS = [
     # the shop: the button that starts the working day
     ("shop-activated", (700, 540), False, False, 300, HINT_AREA_WHOLE,
      "Your shop. Drag the goods on the shelf where you want them, buy upgrades with the "
-     "bonuses button, then click Open the shop to start the day."),
+     "upgrades button below, then click Open the shop to start the day."),
     # the level: the first customer at the first waiting place (the balloon opens right of the
     # customer's head, clear of the customer), ended by a click on that customer
     ("customer-appeared", (100, 150), True, False, 300, "first-customer",
@@ -1281,6 +1281,9 @@ TUTORIAL_HINTS = [
      "The customer has paid. Click the coins at the counter and the seller collects them; "
      "a happy customer pays more."),
 ]
+# A hint stands over its screen, whose buttons show no tooltip meanwhile: a button a hint names
+# ("the upgrades button") is named by the words of its tooltip, which the player meets once the
+# hint has gone (tools/content/check_content.py checks it).
 # The close button of a hint of the day: right of its text, at the top.
 HINT_CLOSE_GAP = 6
 
