@@ -92,7 +92,9 @@ void set_screen_size(int width, int height);
 void set_work_area(const RECT& area);
 
 // Keys by virtual-key code; `right` picks the right-hand Shift, Ctrl or Alt (and marks keypad
-// Enter and Divide). A repeat is a key-down while the key is held.
+// Enter and Divide). A repeat is a key-down while the key is held. A key is held on the keyboard
+// from its key-down to its key-up: a window with the keyboard that goes meanwhile lets go of it
+// (a key-up for no window), as a window system does, and the keyboard still holds it.
 void key_down(UINT vk, bool right = false);
 void key_repeat(UINT vk, bool right = false);
 void key_up(UINT vk, bool right = false);

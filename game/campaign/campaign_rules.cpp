@@ -86,12 +86,19 @@ Corner centred_corner(int x, int y, int width, int height) {
 ExpeditionStartChoice decide_expedition_start(bool price_paid, int money, int price, float respect,
                                               float required_respect) {
     const bool respected = required_respect <= respect;
+    const auto choice = [](bool can_start, const char* path, const char* fallback = nullptr) {
+        return ExpeditionStartChoice{can_start, path, fallback ? fallback : path};
+    };
+    static constexpr char kShortOfRespect[] = "/not-bought/cannot-start/text/@label";
     if (price_paid)
-        return {respected, respected ? "/bought/can-start/text/@label" : "/bought/cannot-start/text/@label"};
+        return choice(respected,
+                      respected ? "/bought/can-start/text/@label" : "/bought/cannot-start/text/@label");
     if (money >= price)
-        return {respected,
-                respected ? "/not-bought/can-start/text/@label" : "/not-bought/cannot-start/text/@label"};
-    return {false, "/not-bought/cannot-start/text/@label"};
+        return choice(respected, respected ? "/not-bought/can-start/text/@label" : kShortOfRespect);
+    return choice(false,
+                  respected ? "/not-bought/short-of-coins/text/@label"
+                            : "/not-bought/short-of-coins-and-respect/text/@label",
+                  kShortOfRespect);
 }
 
 std::vector<std::string> day_tutorial_actions(int day) {

@@ -56,11 +56,16 @@ struct Corner {
 Corner centred_corner(int x, int y, int width, int height);
 
 // Whether an expedition can start now and which text of the confirmation says so. Respect equal
-// to the requirement is enough; a price already paid makes the money irrelevant.
+// to the requirement is enough; a price already paid makes the money irrelevant. A trip not paid
+// for that cannot start says what is short: the respect ("/not-bought/cannot-start"), the coins
+// ("/not-bought/short-of-coins") or both ("/not-bought/short-of-coins-and-respect").
 struct ExpeditionStartChoice {
     bool can_start = false;
-    // "/bought/can-start/text/@label" and its three siblings, relative to the dialog's root.
+    // "/bought/can-start/text/@label" and its siblings, relative to the dialog's root.
     const char* text_path = "";
+    // The text to show when the language texts have none at text_path: the one text the language
+    // files of the four cases hold for every trip not paid for that cannot start.
+    const char* fallback_path = "";
 };
 ExpeditionStartChoice decide_expedition_start(bool price_paid, int money, int price, float respect,
                                               float required_respect);

@@ -23,6 +23,9 @@ ostra::LogChannel log_slots("Varnwick.GameDesktop_TradeSlots", ostra::kLogInfoFl
 constexpr int kDirectionRight = 3;
 constexpr int kWalkingCustomerLayer = 29;
 constexpr int kSeatedCustomerLayer = 30;
+// How far above a character's position a message about it starts, and how far it rises: a
+// character is drawn some 64 pixels tall over its position.
+constexpr int kHandsFullRise = 64;
 
 IntPoint truncated(logic::Point2f p) {
     return {static_cast<int>(p.x), static_cast<int>(p.y)};
@@ -152,8 +155,14 @@ void DesktopCore::Impl_::on_assistant_reached_item(const std::weak_ptr<logic::As
     const auto item = weak_item.lock();
     if (!assistant || !item || !game.shop() || !game.shop()->items().contains(item))
         return;
-    if (assistant->items().full())
+    if (assistant->items().full()) {
         session_.tutorial_manager().assistant_cannot_take_item();
+        // The good taken first goes back for this one: said over the assistant, or the player
+        // who clicked two goods for an order takes both for carried.
+        const IntPoint head = truncated(assistant->position());
+        view.show_message_at("root/game/messages/hands-full", {head.x, head.y - kHandsFullRise},
+                             {head.x, head.y - 2 * kHandsFullRise});
+    }
     game.give_item(item, assistant);
     session_.tutorial_manager().assistant_reached_item();
     update_recycle_bin();

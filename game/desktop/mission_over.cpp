@@ -48,8 +48,9 @@ DayResult close_working_day(core::CampaignPlayer& campaign, const DayCounts& cou
     }
     if (delta == 0.0f)
         return DayResult::not_changed;
-    if (shop_respect_limit > campaign.respect())
-        campaign.add_respect(kRespectStep);
+    if (shop_respect_limit <= campaign.respect())
+        return DayResult::at_limit;
+    campaign.add_respect(kRespectStep);
     return DayResult::increase;
 }
 
@@ -80,6 +81,8 @@ std::string day_result_message_path(DayResult result) {
             return "root/game/messages/respect-not-changed";
         case DayResult::decrease:
             return "root/game/messages/respect-decrease";
+        case DayResult::at_limit:
+            return "root/game/messages/respect-at-limit";
         default:
             return {};
     }
@@ -90,6 +93,7 @@ std::string day_result_particles_path(DayResult result) {
         case DayResult::increase:
             return "root/particles/respect-increase";
         case DayResult::not_changed:
+        case DayResult::at_limit:  // the respect stands as on a steady day
             return "root/particles/respect-not-changed";
         case DayResult::decrease:
             return "root/particles/respect-decrease";

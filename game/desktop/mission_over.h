@@ -29,7 +29,8 @@ struct RespectThresholds {
     float dissatisfied = 0.0f;
 };
 
-enum class DayResult { none, increase, not_changed, decrease };
+// at_limit: the day would have raised the respect, which stands at the shop's limit already.
+enum class DayResult { none, increase, not_changed, decrease, at_limit };
 
 // One respect step up when the satisfied share passes its threshold, one down when the
 // dissatisfied share passes its own (the decrease wins); 0 when nobody left.
@@ -39,7 +40,7 @@ float respect_delta(const DayCounts& counts, const RespectThresholds& thresholds
 // else the day advances, the level becomes the next one (levels_in_levelset 4 and level 4 give
 // 1; a count below 1 is a runtime error naming "game/@levels_in_levelset") and the respect
 // changes: a decrease always, an increase only while the respect is below the shop's limit.
-// The result names the message to show, also when an increase was held back by the limit.
+// The result names the message to show: an increase held back by the limit is at_limit.
 DayResult close_working_day(core::CampaignPlayer& campaign, const DayCounts& counts,
                             const RespectThresholds& thresholds, int levels_in_levelset,
                             float shop_respect_limit);

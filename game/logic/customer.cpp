@@ -28,6 +28,11 @@ const Payment& GameActionCustomerMakePayment::payment() const {
     return customer->payment();
 }
 
+namespace {
+// The patience level of a customer whose waiting time is used up.
+constexpr float kPatienceSpent = 1.0f;
+}  // namespace
+
 struct Customer::Impl {
     int kind;
     CustomerOrder order;
@@ -71,9 +76,11 @@ void Customer::scale_waiting_time() {
 
 int Customer::mood_kind() const {
     if (GameHost* g = host()) {
+        // The level never exceeds 1, and it reaches 1 while the customer is still there: the
+        // frames' lengths can leave him a sliver of waiting time too small to tell from none.
         const auto& thresholds = g->settings().mood_thresholds;
         for (std::size_t i = 0; i < thresholds.size(); ++i)
-            if (thresholds[i] > impl_->patience)
+            if (thresholds[i] > impl_->patience || thresholds[i] >= kPatienceSpent)
                 return static_cast<int>(i);
     }
     OSTRA_THROW_RUNTIME("Cannot evaluate customer's mood kind");

@@ -75,7 +75,9 @@ public:
     // remaining = min(remaining * desk_waiting_factor, total).
     void scale_waiting_time();
 
-    // The first mood threshold above the patience level; none is a runtime error.
+    // The first mood threshold above the patience level. A threshold at the top of the level's
+    // range (1, patience spent to the full) takes in the top too: a customer whose patience runs
+    // out is in that threshold's mood. No threshold for the level is a runtime error.
     int mood_kind() const;
 
     void set_state(int state);

@@ -74,7 +74,10 @@ ConfirmExpeditionScreen::ConfirmExpeditionScreen(GameScreensContext& context,
         decide_expedition_start(campaign.is_expedition_started(id), campaign.money(), expedition.price(),
                                 campaign.respect(), expedition.n_respects_required());
     d.can_start = choice.can_start;
-    d.text_path = choice.text_path;
+    // Language texts without the text of this case have the one text of the cases it belongs to.
+    const bool fall_back = !detail::skin_text_exists(confirm_at(choice.text_path)) &&
+                           detail::skin_text_exists(confirm_at(choice.fallback_path));
+    d.text_path = fall_back ? choice.fallback_path : choice.text_path;
     detail::style_text_spot(d.text, confirm_at("/text"));
     d.text.set_text(detail::skin_formatted_text(confirm_at(d.text_path),
                                                 {{L"%price%", detail::decimal(expedition.price())}}));

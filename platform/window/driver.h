@@ -112,6 +112,10 @@ public:
 
     // Appends the input that arrived since the last call.
     virtual void poll(std::vector<InputEvent>& events) = 0;
+    // Whether the key (a virtual-key code; VK_SHIFT, VK_CONTROL and VK_MENU stand for both of
+    // their keys) is up on the keyboard now, whichever window the keyboard goes to: false while it
+    // is held, and where the back-end cannot tell.
+    virtual bool key_up_now(UINT vk) = 0;
     // Waits up to `ms` for input, looking for input that came before the call too: answers
     // whether some is there to poll, or `never` when none can ever come (headless with an empty
     // script), so that a blocking wait would never end.

@@ -96,9 +96,12 @@ struct WindowState {
     // Keyboard: bit 0x80 pressed, bit 0x01 toggled; read from any thread by GetAsyncKeyState.
     std::array<std::atomic<std::uint8_t>, 256> keys{};
     LPARAM last_key_lparam = 0;
-    // Keys whose key-up came for no window (the window system lets go of every key of a window
-    // it takes away): their next key-down, the key still held as the next window gets the
-    // keyboard, is no new press. Message thread only.
+    // Keys whose key-up came for no window while the keyboard still held them (the window system
+    // lets go of every key of a window it takes away, as a mode switch does): their next
+    // key-down, the key held still as the next window gets the keyboard, is no new press. A key
+    // found up on the keyboard at a later pump of input is forgotten here (forget_keys_let_go):
+    // the player let go of it while there was no window to tell, and the next press is a new
+    // one. Message thread only.
     std::array<bool, 256> released_with_window{};
     // Mouse: held buttons as MK_ flags, the window the cursor is in, the last click.
     WPARAM buttons = 0;
@@ -141,6 +144,9 @@ POINT cursor_screen_position();
 
 // One event into messages, and the hover check the pump runs before looking for timers.
 void translate(const InputEvent& event);
+// Forgets the keys let go of for no window that the keyboard holds no more (the pump runs it after
+// each poll of the back-end).
+void forget_keys_let_go();
 void check_hover(DWORD now);
 // Answers the earliest time a hover can fire, or false when none is armed.
 bool next_hover_deadline(DWORD now, DWORD& wait_ms);

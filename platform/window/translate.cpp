@@ -249,8 +249,11 @@ void key_event(const InputEvent& e, bool down) {
     if (alt && !ctrl)
         lparam |= LPARAM{1} << 29;
     // Bit 30: the key was down before. A repeat the window system reports counts too, and so does
-    // a key-down that follows a key-up that came for no window: the window was taken away while
-    // the key was held (a mode switch makes the window again), and the key is held still.
+    // a key-down that follows a key-up that came for no window while the keyboard held the key on:
+    // the window was taken away under it (a mode switch makes the window again), and the key is
+    // held still. A key the keyboard lets go of meanwhile is forgotten at the next pump
+    // (forget_keys_let_go): a tap that ended while the window was made again, whose next press is
+    // a new one.
     bool& released_with_window = s.released_with_window[vk];
     if (down ? was_down || e.repeat || released_with_window : true)
         lparam |= LPARAM{1} << 30;
@@ -428,6 +431,13 @@ void mouse_event(const InputEvent& e) {
 }
 
 }  // namespace
+
+void forget_keys_let_go() {
+    auto& s = window_state();
+    for (UINT vk = 0; vk < s.released_with_window.size(); ++vk)
+        if (s.released_with_window[vk] && window_driver().key_up_now(vk))
+            s.released_with_window[vk] = false;
+}
 
 void change_focus(HWND window) {
     auto& s = window_state();

@@ -30,6 +30,7 @@ namespace {
 void pump_input() {
     std::vector<platform::detail::InputEvent> events;
     platform::detail::window_driver().poll(events);
+    platform::detail::forget_keys_let_go();
     // The cursor position other threads read follows the pointer outside our windows too.
     int x = 0;
     int y = 0;

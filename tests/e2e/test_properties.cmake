@@ -11,6 +11,8 @@
 # - The long runs have a limit of half an hour: a run at the pace of a loaded two-processor machine
 #   takes many times its quiet time. The tests' own waits end a tenth earlier, saying where they were,
 #   and a program that hangs is found within minutes by its progress.
+# - The day nobody is served (UnservedDay) plays a whole day to its customers' longest patience:
+#   a CTest test of its own, with the long runs' limit.
 # - The real-window runs under load pin the game to two processors each and keep it from them in
 #   slices: CTest counts the two, so that on a small machine they do not start beside everything.
 if(suite MATCHES "^Recording_(.+)$")
@@ -23,6 +25,9 @@ elseif(suite MATCHES "^ScriptedPlay_(.+)$")
 elseif(suite MATCHES "^ClicksUnderLoad_(.+)$")
   set(timeout 1800)
   set(properties FIXTURES_REQUIRED e2e_recording_${CMAKE_MATCH_1} PROCESSORS 2 COST 500)
+elseif(suite STREQUAL "UnservedDay")
+  set(timeout 1800)
+  set(properties COST 500)
 elseif(suite STREQUAL "KillPlays")
   set(split TRUE)
   set(timeout 1800)

@@ -213,6 +213,46 @@ TEST_F(RealWindow, AnXEventArrivesAsAMessageAndTheClientSizeIsTheOneAsked) {
     EXPECT_TRUE(DestroyWindow(window));
 }
 
+// Enter pressed on the keyboard as its window is taken away and made again (a switch of the screen
+// mode): SDL lets go of the window's keys, a key-up for no window. Tapped, let go of while there is
+// no window, the next press in the new window is a new one; held on, the key-downs its repeats
+// bring the new window are no new presses (bit 30), and the press after its release is a new one.
+TEST_F(RealWindow, AKeyPressedAsItsWindowIsMadeAgainIsNewOnlyOnceLetGo) {
+    constexpr LPARAM kWasDown = LPARAM{1} << 30;
+    const auto key_up_in_the_table = [] { return (GetAsyncKeyState(VK_RETURN) & 0x8000) == 0; };
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held on" : "tapped");
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            open_focused_window(held ? L"HeldKeyFirst" : L"TappedKeyFirst", 200, 100, window));
+        g_messages.clear();
+        xtest::key_return(connection, true);
+        ASSERT_TRUE(pump_until([] { return find(WM_KEYDOWN) != nullptr; })) << "the press arrived";
+        EXPECT_TRUE(DestroyWindow(window));
+        if (!held)
+            xtest::key_return(connection, false);
+        ASSERT_TRUE(pump_until(key_up_in_the_table)) << "the key came up for no window";
+        ASSERT_NO_FATAL_FAILURE(
+            open_focused_window(held ? L"HeldKeySecond" : L"TappedKeySecond", 200, 100, window));
+        if (held) {
+            g_messages.clear();
+            ASSERT_TRUE(pump_until([] { return find(WM_KEYDOWN) != nullptr; })) << "the key repeats";
+            for (const MSG& m : g_messages)
+                if (m.message == WM_KEYDOWN)
+                    EXPECT_NE(m.lParam & kWasDown, 0) << "a repeat of the key held on";
+            xtest::key_return(connection, false);
+            ASSERT_TRUE(pump_until([] { return find(WM_KEYUP) != nullptr; })) << "the release arrived";
+        }
+        g_messages.clear();
+        xtest::key_return(connection, true);
+        xtest::key_return(connection, false);
+        ASSERT_TRUE(pump_until([] { return find(WM_KEYUP) != nullptr; })) << "the tap arrived";
+        ASSERT_NE(find(WM_KEYDOWN), nullptr);
+        EXPECT_EQ(find(WM_KEYDOWN)->lParam & kWasDown, 0) << "a new press";
+        EXPECT_TRUE(DestroyWindow(window));
+    }
+}
+
 // A window shown at x2 (the desktop had room for it): the screen holds the program's 320 x 240
 // frame as 2 x 2 blocks, a click on any pixel of a block arrives at that block's client point, and
 // the cursor put on a client point by the program lies on a pixel of its block. Resized by the

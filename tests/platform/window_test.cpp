@@ -210,41 +210,68 @@ TEST_P(SdlTranslationTest, GivesTheMessagesAWindowsProgramReceives) {
     EXPECT_EQ(input_seen(), c.expected) << c.name;
 }
 
-// A key held while its window is taken away and made again (a switch of the screen mode): the
-// window system lets go of the window's keys (a key-up for no window), then, as the new window gets
-// the keyboard, presses the keys still held again (SDL does) and goes on repeating them as its own
-// repeats or as presses. None of those key-downs is a new press: each is marked as a key that was
-// down before (bit 30). The key's real release reaches the new window, and the next press is a new
-// one.
-TEST_F(WindowTest, AKeyHeldWhileItsWindowIsMadeAgainIsNoNewPress) {
-    const auto enter = [](bool down, bool repeat = false) {
-        platform::detail::InputEvent e;
-        e.kind =
-            down ? platform::detail::InputEvent::Kind::key_down : platform::detail::InputEvent::Kind::key_up;
-        e.vk = VK_RETURN;
-        e.repeat = repeat;
-        platform::detail::inject_input_event(e);
-        pump();
+// A key pressed as its window is taken away and made again (a switch of the screen mode): the
+// window system lets go of the window's keys (the driver's key-up for no window), and the key is
+// either held on through the new window's arrival or let go of while there is no window. A key held
+// still is pressed again for the new window (SDL does) and goes on repeating: none of those
+// key-downs is a new press, each marked as a key that was down before (bit 30); its real release
+// reaches the new window, and the next press is a new one. A key let go of while there was no
+// window comes up with nothing to tell, or with its key-up for no window: its next press is a new
+// one (every tap of Alt+Enter switches).
+TEST_F(WindowTest, AKeyPressedAsItsWindowIsMadeAgainIsNewOnlyOnceLetGo) {
+    const LPARAM held_on = key_lparam(0x1C, false, false, true);
+    const LPARAM let_go = key_lparam(0x1C, false, false, true, true);
+    const LPARAM pressed = key_lparam(0x1C);
+    enum class Hand { held, let_go_without_window, let_go_after_the_key_up };
+    const struct {
+        const char* name;
+        Hand hand;
+        std::vector<Expected> seen;  // the new window's messages from the next key-down on
+    } cases[] = {
+        {"held on",
+         Hand::held,
+         {{WM_KEYDOWN, VK_RETURN, held_on},
+          {WM_CHAR, '\r', held_on},
+          {WM_KEYDOWN, VK_RETURN, held_on},
+          {WM_CHAR, '\r', held_on},
+          {WM_KEYUP, VK_RETURN, let_go},
+          {WM_KEYDOWN, VK_RETURN, pressed},
+          {WM_CHAR, '\r', pressed}}},
+        {"let go while there is no window",
+         Hand::let_go_without_window,
+         {{WM_KEYDOWN, VK_RETURN, pressed}, {WM_CHAR, '\r', pressed}}},
+        {"let go once its key-up for no window came",
+         Hand::let_go_after_the_key_up,
+         {{WM_KEYDOWN, VK_RETURN, pressed}, {WM_CHAR, '\r', pressed}}},
     };
-    enter(true);
-    DestroyWindow(window_);
-    enter(false);  // let go for the window that went
-    window_ = make_window(L"Recorder", CS_DBLCLKS);
-    hl::focus(window_);
-    pump();
-    g_seen.clear();
-    enter(true);  // pressed again for the new window, the key held still
-    enter(true, true);
-    enter(false);  // the real release
-    enter(true);
-    EXPECT_EQ(input_seen(),
-              (std::vector<Expected>{{WM_KEYDOWN, VK_RETURN, key_lparam(0x1C, false, false, true)},
-                                     {WM_CHAR, '\r', key_lparam(0x1C, false, false, true)},
-                                     {WM_KEYDOWN, VK_RETURN, key_lparam(0x1C, false, false, true)},
-                                     {WM_CHAR, '\r', key_lparam(0x1C, false, false, true)},
-                                     {WM_KEYUP, VK_RETURN, key_lparam(0x1C, false, false, true, true)},
-                                     {WM_KEYDOWN, VK_RETURN, key_lparam(0x1C)},
-                                     {WM_CHAR, '\r', key_lparam(0x1C)}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hl::key_down(VK_RETURN);
+        pump();
+        DestroyWindow(window_);  // its key-up for no window comes with the next pump
+        if (c.hand == Hand::let_go_without_window)
+            hl::key_up(VK_RETURN);
+        pump();
+        if (c.hand == Hand::let_go_after_the_key_up)
+            hl::key_up(VK_RETURN);
+        window_ = make_window(L"Recorder", CS_DBLCLKS);
+        hl::focus(window_);
+        pump();
+        g_seen.clear();
+        if (c.hand == Hand::held) {
+            hl::key_down(VK_RETURN);  // pressed again for the new window, the key held still
+            pump();
+            hl::key_repeat(VK_RETURN);
+            pump();
+            hl::key_up(VK_RETURN);  // the real release
+            pump();
+        }
+        hl::key_down(VK_RETURN);
+        pump();
+        EXPECT_EQ(input_seen(), c.seen);
+        hl::key_up(VK_RETURN);
+        pump();
+    }
 }
 
 const LPARAM kScreen55 = MAKELPARAM(105, 205);  // client (5, 5) on the screen

@@ -48,6 +48,12 @@ void type_letter_a(Connection* connection) {
     XFlush(connection->display);
 }
 
+void key_return(Connection* connection, bool down) {
+    const KeyCode key = XKeysymToKeycode(connection->display, XK_Return);
+    XTestFakeKeyEvent(connection->display, key, down ? True : False, CurrentTime);
+    XFlush(connection->display);
+}
+
 namespace {
 
 // The pixels (0x00RRGGBB, rows top down) of a part of a drawable; empty when the server gives none.

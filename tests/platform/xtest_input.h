@@ -19,6 +19,8 @@ void move_pointer(Connection* connection, int x, int y);
 // sends the motion to the window under it, but no raw input events), as xdotool's mousemove.
 void warp_pointer(Connection* connection, int x, int y);
 void type_letter_a(Connection* connection);
+// Presses (down) or releases the Return key.
+void key_return(Connection* connection, bool down);
 // The pixels (0x00RRGGBB, rows top down) the X server holds for the window's top-left
 // width x height; empty when it gives none.
 std::vector<std::uint32_t> window_pixels(Connection* connection, unsigned long window, int width, int height);

@@ -685,6 +685,25 @@ class Checker:
                 self.report("%s: level@max_simultaneous_requests must be above 0" % rel)
             self.check_expedition(rel, m, exp_id)
 
+    def check_hints_name_buttons(self):
+        """A hint stands over its screen, whose buttons show no tooltip while it does: a button it
+        names ("the upgrades button") is named by a word of a button's tooltip, which the player
+        finds once the hint has gone."""
+        path = os.path.join(self.root, "en.xml")
+        if not os.path.isfile(path):
+            return
+        texts = ET.parse(path).getroot()
+        words = set()
+        for tooltips in texts.iter("tooltips"):
+            for tooltip in tooltips.iter():
+                words |= set(re.findall(r"[\w-]+", (tooltip.text or "").lower()))
+        actions = texts.find("tutorial/actions")
+        for hint in ([] if actions is None else list(actions)):
+            for named in re.findall(r"\bthe ([\w-]+) button\b", hint.get("label", "")):
+                if named.lower() not in words:
+                    self.report("en.xml: the hint %s names the %s button, which no button's tooltip names"
+                                % (hint.tag, named))
+
     def check_time_limit_told(self, rel, exp_id, seconds):
         """The set-off dialog tells the player the expedition's time limit before the clock
         starts: its description names it in minutes or in seconds."""
@@ -926,7 +945,7 @@ class Checker:
         steps = [self.check_file_names, self.check_items, self.check_item_names, self.check_packs, self.check_shops,
                  self.check_bonuses, self.check_levels, self.check_respects,
                  self.check_customer_bonuses, self.check_graphics, self.check_expeditions,
-                 self.check_assets, self.check_world, self.check_named_files]
+                 self.check_assets, self.check_world, self.check_named_files, self.check_hints_name_buttons]
         for step in steps:
             try:
                 step()

@@ -1130,14 +1130,20 @@ def build_expedition_dialogs(s):
     s.label(root + "/description", 140, 70, w=300, h=120)
     s.label(root + "/respect-spot", 140, 200, font="numbers", tone="amber_dark")
     s.label(root + "/text", 40, 230, w=400, h=80)
-    # every try (a failed one too) takes a day of the campaign; the price is paid only once
+    # every try (a failed one too) takes a day of the campaign; the price is paid only once; a
+    # trip not paid for that cannot start says what is short: the respect, the coins or both
     for state, text in (("bought/can-start",
                          "Your tickets are bought. Each try takes a day. Set off now?"),
                         ("bought/cannot-start", "You need more respect before you set off."),
                         ("not-bought/can-start",
                          "The trip costs %price%, paid once. Each try takes a day. Set off now?"),
                         ("not-bought/cannot-start",
-                         "The trip costs %price% and more respect than you have.")):
+                         "The trip costs %price% and more respect than you have."),
+                        ("not-bought/short-of-coins",
+                         "The trip costs %price%, more coins than you have."),
+                        ("not-bought/short-of-coins-and-respect",
+                         "The trip costs %price%, more coins than you have, and more respect "
+                         "too.")):
         s.text("%s/%s/text" % (root, state), label=text)
     s.button(root + "/yes", 60, 336, "Set off")
     s.button(root + "/no", 300, 336, "Not now")
@@ -1207,11 +1213,15 @@ def build_level_interface(s):
             ("customer-pick-item-satisfied", "Thank you!", (400, 320), (400, 200)),
             ("respect-increase", "Respect grows!", (400, 320), (400, 200)),
             ("respect-not-changed", "A steady day.", (400, 320), (400, 200)),
+            # a good day when the days have raised the shop's respect as high as they can
+            ("respect-at-limit", "Respect is at this shop's peak.", (400, 320), (400, 200)),
             ("respect-decrease", "Respect falls...", (400, 320), (400, 200)),
             ("active-item-bought", "Bought for the expedition", (200, 400), (200, 340)),
             ("dummy-item-bought", "Bought - is it any use?", (200, 400), (200, 340)),
             # the level shows this one over the goods clicked, rising from them
-            ("goods-not-ordered", "Not in any order", (400, 420), (400, 360))):
+            ("goods-not-ordered", "Not in any order", (400, 420), (400, 360)),
+            # and this one over an assistant whose hands were full when he took a good
+            ("hands-full", "Hands full: the first good goes back", (400, 420), (400, 360))):
         s.common_el("%s/%s" % (messages, name), font="caption", color=colour("amber_dark"))
         s.common_el("%s/%s/start" % (messages, name), position=pair(*start))
         s.common_el("%s/%s/end" % (messages, name), position=pair(*end))
@@ -1261,7 +1271,7 @@ TUTORIAL_HINTS = [
     # the shop: the button that starts the working day
     ("shop-activated", (700, 540), False, False, 300, HINT_AREA_WHOLE,
      "Your shop. Drag the goods on the shelf where you want them, buy upgrades with the "
-     "bonuses button, then click Open the shop to start the day."),
+     "upgrades button below, then click Open the shop to start the day."),
     # the level: the first customer at the first waiting place (the balloon opens right of the
     # customer's head, clear of the customer), ended by a click on that customer
     ("customer-appeared", (100, 150), True, False, 300, "first-customer",
@@ -1276,6 +1286,9 @@ TUTORIAL_HINTS = [
      "The customer has paid. Click the coins at the counter and the seller collects them; "
      "a happy customer pays more."),
 ]
+# A hint stands over its screen, whose buttons show no tooltip meanwhile: a button a hint names
+# ("the upgrades button") is named by the words of its tooltip, which the player meets once the
+# hint has gone (tools/content/check_content.py checks it).
 # The close button of a hint of the day: right of its text, at the top.
 HINT_CLOSE_GAP = 6
 

@@ -191,6 +191,9 @@ def reencoded(relative, colour=6, sub_filter=False):
 
 # (what is broken, change, text expected in one of the checker's reports)
 CASES = [
+    ("a hint names a button no tooltip names",
+     edit("en.xml", "with the upgrades button below", "with the bonuses button"),
+     "en.xml: the hint shop-activated names the bonuses button, which no button's tooltip names"),
     ("pack request that no item satisfies",
      edit("packs-xml/pack-0.xml", 'tags="fancy"', 'tags="fancy purple"'),
      "packs-xml/pack-0.xml: request-10 (fancy, purple) matches no item"),

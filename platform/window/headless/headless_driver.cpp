@@ -1,10 +1,16 @@
 // The headless window driver: a virtual screen (1920 x 1080 unless a test sets it), windows that
 // exist only as records, input from the test script (platform/headless.h) and frames kept for
 // pixel checks. Supports every driver operation; waiting advances the virtual clock when it is on.
-// Omits nothing a test can observe, except that a window shows no pixels anywhere.
+// The script's keys are the keyboard: a key it holds is held, and a window with the keyboard that
+// goes lets go of them with key-ups for no window, as SDL does; the real release of a key let go of
+// so then tells nothing, and its next press is a key-down again. Omits nothing a test can observe,
+// except that a window shows no pixels anywhere.
 
+#include <algorithm>
 #include <deque>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/present.h"
@@ -35,6 +41,11 @@ struct Script {
     bool captured = false;
     std::string clipboard;
     std::uint64_t polls = 0;
+    // The keys the script holds down (the virtual-key code, and whether it is the right one), and
+    // those of them whose key-up came already, when their window went.
+    std::vector<std::pair<UINT, bool>> held;
+    std::vector<std::pair<UINT, bool>> let_go;
+    HWND keyboard_window = nullptr;  // the window the keyboard went to last
 };
 
 Script& script() {
@@ -73,7 +84,24 @@ public:
         return true;
     }
 
-    void destroy_window(HWND window) override { script().windows.erase(window); }
+    // A window that goes with the keyboard lets go of the keys held: each comes up for no window
+    // (the keyboard still holds them).
+    void destroy_window(HWND window) override {
+        auto& s = script();
+        s.windows.erase(window);
+        if (s.keyboard_window != window)
+            return;
+        s.keyboard_window = nullptr;
+        for (const auto& key : s.held) {
+            if (std::find(s.let_go.begin(), s.let_go.end(), key) != s.let_go.end())
+                continue;
+            InputEvent e = event_of(InputEvent::Kind::key_up, nullptr);
+            e.vk = key.first;
+            e.extended = key.second;
+            push(e);
+            s.let_go.push_back(key);
+        }
+    }
 
     void set_title(HWND window, const std::string& utf8) override {
         if (auto* r = find(window))
@@ -127,8 +155,10 @@ public:
 
     // The virtual window manager gives the activation at once: it arrives with the next pump.
     void activate(HWND window) override {
-        if (find(window))
+        if (find(window)) {
+            script().keyboard_window = window;
             push(event_of(InputEvent::Kind::focus_gained, window));
+        }
     }
 
     void poll(std::vector<InputEvent>& events) override {
@@ -138,6 +168,11 @@ public:
             events.push_back(std::move(s.events.front()));
             s.events.pop_front();
         }
+    }
+
+    bool key_up_now(UINT vk) override {
+        const auto& held = script().held;
+        return std::none_of(held.begin(), held.end(), [vk](const auto& key) { return key.first == vk; });
     }
 
     Waited wait(DWORD ms) override {
@@ -252,6 +287,9 @@ void reset_window() {
     s.cursor_id = kCursorArrow;
     s.captured = false;
     s.clipboard.clear();
+    s.held.clear();
+    s.let_go.clear();
+    s.keyboard_window = nullptr;
 }
 
 void set_screen_size(int width, int height) {
@@ -267,6 +305,21 @@ void set_work_area(const RECT& area) {
 namespace {
 
 void key(InputEvent::Kind kind, UINT vk, bool right, bool repeat) {
+    auto& s = script();
+    const std::pair<UINT, bool> pressed(vk, right);
+    const auto held = std::find(s.held.begin(), s.held.end(), pressed);
+    const auto let_go = std::find(s.let_go.begin(), s.let_go.end(), pressed);
+    const bool told = let_go != s.let_go.end();
+    if (told)
+        s.let_go.erase(let_go);
+    if (kind == InputEvent::Kind::key_up) {
+        if (held != s.held.end())
+            s.held.erase(held);
+        if (told)
+            return;  // its key-up came when its window went
+    } else if (held == s.held.end()) {
+        s.held.push_back(pressed);
+    }
     InputEvent e = event_of(kind, nullptr);
     e.vk = vk;
     e.extended = right;
@@ -322,9 +375,12 @@ void mouse_leave(HWND window) {
     push(event_of(InputEvent::Kind::mouse_left, window));
 }
 void focus(HWND window) {
+    script().keyboard_window = window;
     push(event_of(InputEvent::Kind::focus_gained, window));
 }
 void unfocus(HWND window) {
+    if (script().keyboard_window == window)
+        script().keyboard_window = nullptr;
     push(event_of(InputEvent::Kind::focus_lost, window));
 }
 void drop_files(HWND window, int x, int y, const std::vector<std::string>& files) {

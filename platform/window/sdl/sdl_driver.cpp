@@ -13,7 +13,9 @@
 // by a fixed frame. The program's icon is handed to the window manager with each window. Without a
 // display it does not start (every window then fails), and says whether none is named or the one
 // named cannot be reached: SDL's stand-in drivers that show nothing are taken only when the user
-// names them. Every call into SDL's video goes through the
+// names them. Whether a key is up on the keyboard, whatever window has it, is asked of the X
+// server under X11 (x11_keyboard.h); under another video driver nothing tells, and a key let go
+// of for no window is taken for one still held. Every call into SDL's video goes through the
 // window-system gate (driver.h), which a message box closes while SDL forks the box's process.
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "platform/window/driver.h"
 #include "platform/window/scaling_internal.h"
 #include "platform/window/sdl/sdl_events.h"
+#include "platform/window/sdl/x11_keyboard.h"
 
 namespace platform::detail {
 
@@ -312,6 +315,16 @@ public:
                 if (to_client(events[i]))
                     pointer_over_rescaled(events[i].window, events);
         }
+    }
+
+    // SDL knows only the keys of its own windows: under X11 the server says. Elsewhere nothing
+    // tells, and a key is taken for held.
+    bool key_up_now(UINT vk) override {
+        const WindowSystemGate::Use use(window_system_gate());
+        if (!ready_)
+            return false;
+        const char* driver = sdl().GetCurrentVideoDriver();
+        return driver && std::string(driver) == "x11" && x11_keyboard_key(vk) == KeyboardKey::up;
     }
 
     Waited wait(DWORD ms) override {

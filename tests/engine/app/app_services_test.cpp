@@ -533,6 +533,15 @@ public:
         ProcessDeferredMessages(false);
     }
     void RefuseToggle() { mModeToggleRefused = true; }
+    // The window system's input through the message pump, as the main loop takes it.
+    void PumpInput() {
+        MSG msg;
+        for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        ProcessDeferredMessages(false);
+    }
 };
 
 TEST_F(ServicesTest, AltEnterAsksForFullScreenUnlessRefused) {
@@ -579,6 +588,65 @@ TEST_F(ServicesTest, AHeldAltEnterSwitchesTheModeOnce) {
     app.Deliver(app.GetWindow(), WM_SYSKEYUP, VK_RETURN);
     app.Deliver(app.GetWindow(), WM_SYSKEYDOWN, VK_RETURN);
     EXPECT_TRUE(app.IsWindowed());
+}
+
+// Alt+Enter pressed on the keyboard: the window the mode switch takes away lets go of the keys
+// (their key-ups come for no window), and the new window gets the keyboard. Each tap switches the
+// mode, however late its release comes; a held Alt+Enter switches once, whatever its key-downs
+// into the new window, and the press after its release switches back.
+TEST_F(ServicesTest, EveryTapOfAltEnterSwitchesTheModeAndAHeldOneOnce) {
+    namespace hl = platform::headless;
+    const auto press = [](WindowedApp& app) {
+        hl::key_down(VK_MENU);
+        hl::key_down(VK_RETURN);
+        app.PumpInput();
+    };
+    const auto release = [](WindowedApp& app) {
+        hl::key_up(VK_RETURN);
+        hl::key_up(VK_MENU);
+        app.PumpInput();
+    };
+    {
+        SCOPED_TRACE("six taps, each let go of once the window is made again");
+        WindowedApp app;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        ShowWindow(app.GetWindow(), SW_SHOW);  // as the program's start shows it
+        hl::focus(app.GetWindow());
+        app.PumpInput();
+        for (int tap = 1; tap <= 6; ++tap) {
+            press(app);
+            app.PumpInput();  // the new window has the keyboard before the key comes up
+            release(app);
+            app.PumpInput();
+            EXPECT_EQ(app.IsWindowed(), tap % 2 == 0) << "tap " << tap;
+        }
+    }
+    {
+        SCOPED_TRACE("held on through the new window, then let go and pressed again");
+        WindowedApp app;
+        app.Init();
+        ASSERT_TRUE(app.IsInitialised());
+        ShowWindow(app.GetWindow(), SW_SHOW);
+        hl::focus(app.GetWindow());
+        app.PumpInput();
+        press(app);
+        ASSERT_FALSE(app.IsWindowed());
+        app.PumpInput();
+        // The window system presses the keys held on again for the new window: Alt as the window
+        // gets the keyboard, Enter at its next repeat.
+        hl::key_down(VK_MENU);
+        hl::key_down(VK_RETURN);
+        app.PumpInput();
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            hl::key_repeat(VK_RETURN);
+            app.PumpInput();
+        }
+        EXPECT_FALSE(app.IsWindowed());
+        release(app);
+        press(app);
+        EXPECT_TRUE(app.IsWindowed());
+    }
 }
 
 // The program's own generator (the one the game and demos draw from) starts from the clock

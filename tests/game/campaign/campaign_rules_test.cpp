@@ -66,20 +66,28 @@ TEST(CampaignRules, ExpeditionCanStartTable) {
         float respect, required;
         bool can_start;
         const char* text;
+        const char* fallback;  // null: the text itself
     };
+    // A trip not paid for that cannot start names what is short; language texts without those
+    // texts give the one text of the four cases.
+    constexpr char kRespectShort[] = "/not-bought/cannot-start/text/@label";
     const Case cases[] = {
-        {true, 0, 500, 2.0f, 2.0f, true, "/bought/can-start/text/@label"},  // money plays no part
-        {true, 0, 500, 1.5f, 2.0f, false, "/bought/cannot-start/text/@label"},
-        {false, 500, 500, 2.0f, 2.0f, true, "/not-bought/can-start/text/@label"},
-        {false, 500, 500, 1.0f, 2.0f, false, "/not-bought/cannot-start/text/@label"},
-        {false, 499, 500, 3.0f, 2.0f, false, "/not-bought/cannot-start/text/@label"},
-        {false, 499, 500, 1.0f, 2.0f, false, "/not-bought/cannot-start/text/@label"},
+        {true, 0, 500, 2.0f, 2.0f, true, "/bought/can-start/text/@label", nullptr},  // money plays no part
+        {true, 0, 500, 1.5f, 2.0f, false, "/bought/cannot-start/text/@label", nullptr},
+        {false, 500, 500, 2.0f, 2.0f, true, "/not-bought/can-start/text/@label", nullptr},
+        {false, 500, 500, 1.0f, 2.0f, false, kRespectShort, nullptr},
+        {false, 499, 500, 3.0f, 2.0f, false, "/not-bought/short-of-coins/text/@label", kRespectShort},
+        {false, 499, 500, 2.0f, 2.0f, false, "/not-bought/short-of-coins/text/@label", kRespectShort},
+        {false, 499, 500, 1.0f, 2.0f, false, "/not-bought/short-of-coins-and-respect/text/@label",
+         kRespectShort},
     };
     for (const Case& c : cases) {
         const gui::ExpeditionStartChoice choice =
             gui::decide_expedition_start(c.paid, c.money, c.price, c.respect, c.required);
         EXPECT_EQ(choice.can_start, c.can_start) << c.paid << " " << c.money << " " << c.respect;
         EXPECT_STREQ(choice.text_path, c.text) << c.paid << " " << c.money << " " << c.respect;
+        EXPECT_STREQ(choice.fallback_path, c.fallback ? c.fallback : c.text)
+            << c.paid << " " << c.money << " " << c.respect;
     }
 }
 

@@ -968,6 +968,60 @@ TEST(DesktopErrands, ItemClicks) {
     EXPECT_EQ(level.view.sounds.back(), "root/game/sounds/assistant-reached-item");
 }
 
+// An order of a book and a green book: the blue book clicked, then the green one, then the order.
+// Both clicks send the assistant (each an errand). An assistant with hands for one good takes the
+// green book in place of the blue one, and says so over his head; the customer is handed the one
+// book he carries. One with hands for two takes both, and the order is served whole.
+TEST(DesktopErrands, TwoGoodsForOneHandSwapAndSaySo) {
+    const struct {
+        unsigned hands;
+        int said;             // how many times the swap is told
+        unsigned handed;      // goods the customer holds once served
+        unsigned still_owed;  // requests left open
+    } cases[] = {{1, 1, 1, 1}, {2, 0, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hands);
+        InputLevel level(test_settings());
+        DesktopCore& d = level.desktop;
+        d.prepare_level();
+        logic::Game& game = d.game();
+        const auto assistant = game.assistant(0);
+        assistant->set_capacity(c.hands);
+        assistant->set_position({300.0f, 450.0f});
+        d.set_active_assistant(assistant);
+        const auto blue =
+            std::make_shared<logic::Item>("tide_atlas", 14, 24, logic::Tags{"book", "blue", "old"});
+        const auto green =
+            std::make_shared<logic::Item>("herbal_primer", 18, 30, logic::Tags{"book", "green", "gift"});
+        blue->set_position({330.0f, 480.0f});
+        green->set_position({380.0f, 480.0f});
+        game.shop()->items().add(blue);
+        game.shop()->items().add(green);
+        auto customer = std::make_shared<logic::Customer>(0);
+        customer->set_waiting_time(1000.0f);
+        game.attach_object(*customer);
+        customer->order().add_request(logic::CustomerRequest("pack-0", 0, logic::Tags{"book"}));
+        customer->order().add_request(logic::CustomerRequest("pack-0", 1, logic::Tags{"book", "green"}));
+        game.slots_manager().assign(game.slots_manager().slot(0), customer);
+        customer->set_state(logic::kCustomerAtDesk);
+
+        const unsigned clicks = d.click_count();
+        d.on_item_selected(blue);
+        d.calculate(kStep);
+        d.on_item_selected(green);
+        d.send_assistant_to_customer(customer);
+        for (int i = 0; i < 400 && d.assignments_of(assistant) != 0; ++i)
+            d.calculate(kStep);
+        EXPECT_GE(d.click_count() - clicks, 2u) << "both goods were fetched";
+        EXPECT_EQ(std::count(level.view.messages.begin(), level.view.messages.end(),
+                             "root/game/messages/hands-full"),
+                  c.said);
+        EXPECT_EQ(customer->payment().items_amount() > 0, true);
+        EXPECT_EQ(customer->order().unsatisfied_number(), c.still_owed);
+        EXPECT_EQ(customer->order().satisfied_number(), c.handed);
+    }
+}
+
 }  // namespace
 }  // namespace ostra::varnwick::gui
 

@@ -467,6 +467,47 @@ TEST_F(GameScreenTest, ServesByClicksOverTheObstacleMaps) {
     EXPECT_EQ(paid, player.clicked_payments);
 }
 
+// Every good the player clicks is a walk of the chosen assistant, queued behind the walks before
+// it and shown by its number on the floor: goods clicked one after another, however many, each
+// get the next number while the assistant is still on his way to the first.
+TEST_F(GameScreenTest, EachGoodClickedIsQueuedAndNumberedOnTheFloor) {
+    ostra::lark::ConfigRegistry::application().set_string("game/@obstacle_cell_size", "10");
+    images["data/floor.png"] = scene_test::solid(800, 600, 0xFFFFFFFF);
+    std::string common = common_skin();
+    common.insert(
+        common.find("<game>") + 6,
+        "<customer-obstacles-map path=\"floor.png\"/><assistant-obstacles-map path=\"floor.png\"/>");
+    load_skins(common, language_skin("<seller-obstacles-map path=\"floor.png\"/>"), texts());
+    GameDesktopSetup setup;
+    setup.settings = settings();
+    setup.places = std::make_unique<ScreenPlaces>();
+    setup.obstacle_maps = true;
+    setup.common_properties = properties.get();
+    setup.floor = {60, 390, 560, 470};
+    screen = create_game_screen(host, std::move(setup));
+    screen->control().set_dimensions({kWidth, kHeight});
+    screens.push(screen);
+    frame();
+    ASSERT_TRUE(desktop().is_prepared());
+    const SubjectTargetsRenderer* targets = nullptr;
+    for (const auto& renderer : desktop().renderers().renderers())
+        if (auto found = std::dynamic_pointer_cast<SubjectTargetsRenderer>(renderer))
+            targets = found.get();
+    ASSERT_NE(targets, nullptr);
+    std::vector<std::shared_ptr<logic::Item>> goods(core().game().shop()->items().begin(),
+                                                    core().game().shop()->items().end());
+    ASSERT_GE(goods.size(), 3u);
+    for (unsigned clicks = 1; clicks <= 3; ++clicks) {
+        SCOPED_TRACE(clicks);
+        core().on_item_selected(goods[clicks - 1]);
+        frame();
+        const auto labels = targets->labels();
+        ASSERT_EQ(labels.size(), clicks) << "every click is a walk, and every walk has its number";
+        for (unsigned i = 0; i < clicks; ++i)
+            EXPECT_EQ(labels[i].text, std::to_wstring(i + 1));
+    }
+}
+
 TEST_F(GameScreenTest, ServesThroughTheTradeDeskAndTheItemsRanger) {
     start_with_trade_desk();
     const int money_before = money();

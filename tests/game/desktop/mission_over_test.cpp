@@ -43,15 +43,19 @@ TEST(MissionOver, ClosingTheDay) {
     const RespectThresholds thresholds{0.5f, 0.3f};
     const Case cases[] = {
         {"increase below the limit", 1.0f, 2.0f, 1, 4, {10, 6, 2}, DayResult::increase, 1.2f, 2},
-        {"increase held at the limit, message all the same",
+        {"increase just below the limit passes it",
+         1.9f,
          2.0f,
-         2.0f,
-         2,
+         1,
          4,
          {10, 6, 2},
          DayResult::increase,
-         2.0f,
-         3},
+         2.1f,
+         2},
+        // A day that would raise the respect says that it stands at the shop's limit.
+        {"increase held at the limit", 2.0f, 2.0f, 2, 4, {10, 6, 2}, DayResult::at_limit, 2.0f, 3},
+        {"increase held above the limit", 2.1f, 2.0f, 2, 4, {10, 6, 2}, DayResult::at_limit, 2.1f, 3},
+        {"decrease at the limit", 2.0f, 2.0f, 2, 4, {10, 6, 4}, DayResult::decrease, 1.8f, 3},
         {"decrease", 1.0f, 2.0f, 3, 4, {10, 6, 4}, DayResult::decrease, 0.8f, 4},
         {"nobody left: not changed, the level set wraps",
          1.0f,
@@ -101,6 +105,8 @@ TEST(MissionOver, ThresholdsAndPaths) {
     EXPECT_EQ(day_result_message_path(DayResult::decrease), "root/game/messages/respect-decrease");
     EXPECT_EQ(day_result_particles_path(DayResult::not_changed), "root/particles/respect-not-changed");
     EXPECT_EQ(day_result_message_path(DayResult::none), "");
+    EXPECT_EQ(day_result_message_path(DayResult::at_limit), "root/game/messages/respect-at-limit");
+    EXPECT_EQ(day_result_particles_path(DayResult::at_limit), "root/particles/respect-not-changed");
 }
 
 }  // namespace

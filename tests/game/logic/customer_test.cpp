@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "level_fixture.h"
 
@@ -129,6 +132,129 @@ TEST(CustomerPatience, WaitingTimeBoundsAndErrors) {
     // A patience level at or above the last threshold has no mood.
     game.settings().mood_thresholds.assign(5, 0.0f);
     EXPECT_THROW(customer->mood_kind(), std::runtime_error);
+}
+
+// Where a customer is when his patience runs out.
+enum class Place { hall, counter, served, closing };
+
+struct EndOfPatienceCase {
+    const char* name;
+    Place place;
+    std::vector<int> last_tick;  // the actions of his last tick, without the mood's
+};
+
+// A level of one customer of the kind, let in at the first tick, with the sample's waiting time of
+// his kind and its moods, the desk's waiting factor of a bought upgrade and a day of `level_time`.
+struct OneCustomerDay {
+    Game game;
+    Level level;
+    CustomerPtr customer;
+
+    OneCustomerDay(int kind, float level_time) {
+        static const float kSampleWaitingTimes[kCustomerKindsNumber] = {48,  80, 60,  66, 40, 44, 36, 90,
+                                                                        300, 60, 300, 90, 60, 60, 48, 42};
+        level.settings.level_time = level_time;
+        level.settings.customer_kind_probabilities = {{1.0f, kind}};
+        level.settings.waiting_times.assign(std::begin(kSampleWaitingTimes), std::end(kSampleWaitingTimes));
+        level.settings.desk_waiting_factor = 1.1f;
+        level.waves = {{1, 1, 1000.0f}};
+        game.set_order_generator([](CustomerOrder* orders, unsigned) {
+            orders[0] = CustomerOrder(kOrderByRequest);
+            orders[0].add_request(CustomerRequest("pack-0", 0, Tags{"book"}));
+            orders[0].add_request(CustomerRequest("pack-0", 1, Tags{"book", "green"}));
+            return 1u;
+        });
+        testing::start(game, level);
+        game.update(kFrame);
+        customer = game.waves_manager().present_customers().at(0);
+        testing::drain(game);
+    }
+
+    // The player's part before the patience runs out.
+    void place(Place where) {
+        if (where == Place::hall)
+            return;
+        game.slots_manager().assign(game.slots_manager().slot(0), customer);
+        customer->set_walking_to_desk();
+        customer->set_state(kCustomerAtDesk);
+        if (where == Place::counter)
+            return;
+        // The seller takes the order, and an assistant hands over one of the two books.
+        game.slots_manager().slot(0)->scale_customer_waiting_time();
+        customer->generate_order();
+        game.seller()->items().add(testing::item("atlas", 14, {"book", "blue"}));
+        game.serve_customer(game.seller(), customer);
+    }
+
+    // Ticks of the level screen's length at the end, actions taken before each, until the customer leaves;
+    // the tick before his last leaves him a sliver of waiting time (the frames' lengths in a window
+    // can: each is the time it took), too small to lower his patience level below 1. Answers the
+    // actions of his last tick.
+    std::vector<int> play_out_his_patience() {
+        std::vector<int> last;
+        for (int tick = 0; tick < 100000 && customer->state() != kCustomerLeaving; ++tick) {
+            testing::drain(game);
+            const float left = customer->remaining_waiting_time();
+            // Whole seconds while more than a second is left, to keep the test short.
+            float dt = left > 1.0f + 2.0f * kFrame ? 1.0f : kFrame;
+            if (left > kFrame && left <= 2.0f * kFrame)
+                dt = left - customer->total_waiting_time() * kSliver;
+            game.update(dt);
+            last = testing::peek(game);
+        }
+        return last;
+    }
+
+    static constexpr float kFrame = 0.02f;
+    static constexpr float kSliver = 1.0f / (1 << 26);
+};
+
+TEST(CustomerPatience, EveryKindPlaysToTheEndOfHisPatienceInEveryPlace) {
+    const EndOfPatienceCase cases[] = {
+        {"waiting in the hall", Place::hall, {kActionCustomerWantsToLeave}},
+        {"at the counter, the order not taken",
+         Place::counter,
+         {kActionCustomerFinishOperate, kActionCustomerWantsToLeave}},
+        {"being served, one of two books handed over",
+         Place::served,
+         {kActionCustomerMakePayment, kActionCustomerFinishOperate, kActionCustomerWantsToLeave}},
+        {"at the counter when the shop closes",
+         Place::closing,
+         {kActionCustomerMakePayment, kActionCustomerFinishOperate, kActionCustomerWantsToLeave}},
+    };
+    for (int kind = 0; kind < kCustomerKindsNumber; ++kind) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(name_of(kind) + ", " + c.name);
+            OneCustomerDay day(kind, c.place == Place::closing ? 5.0f : 1000.0f);
+            day.place(c.place == Place::closing ? Place::served : c.place);
+            std::vector<int> last;
+            ASSERT_NO_THROW(last = day.play_out_his_patience());
+            ASSERT_EQ(day.customer->state(), kCustomerLeaving);
+            EXPECT_EQ(day.customer->patience_level(), 1.0f) << "his patience is spent to the full";
+            EXPECT_EQ(day.customer->mood_kind(), kMoodDissatisfied);
+            last.erase(std::remove(last.begin(), last.end(), kActionCustomerMoodWorsened), last.end());
+            last.erase(std::remove(last.begin(), last.end(), kActionMissionAlmostOver), last.end());
+            EXPECT_EQ(last, c.last_tick);
+
+            // He walks out; the day ends once he has gone, counted dissatisfied.
+            testing::drain(day.game);
+            day.customer->set_gone();
+            std::vector<int> after;
+            for (int tick = 0; tick < 10 && !day.game.mission()->is_over(); ++tick) {
+                ASSERT_NO_THROW(day.game.update(OneCustomerDay::kFrame));
+                const std::vector<int> kinds = testing::drain(day.game);
+                after.insert(after.end(), kinds.begin(), kinds.end());
+            }
+            if (c.place == Place::closing) {
+                EXPECT_EQ(testing::count(after, kActionMissionOver), 1);
+                EXPECT_EQ(day.game.mission()->left_number(), 1);
+                EXPECT_EQ(day.game.mission()->dissatisfied_number(), 1);
+            } else {
+                EXPECT_EQ(testing::count(after, kActionMissionOver), 0) << "the day goes on";
+                EXPECT_EQ(day.game.mission()->dissatisfied_number(), 1);
+            }
+        }
+    }
 }
 
 TEST(CustomerOrderGeneration, TakesTheGeneratedOrderOnlyWhenOneIsMade) {

@@ -60,7 +60,8 @@ TEST(CampaignDialogs, ExpeditionConfirmationFollowsTheCanStartTable) {
     };
     const Case cases[] = {
         {false, 100, 1.0f, true, "/not-bought/can-start/text/@label"},
-        {false, 99, 1.0f, false, "/not-bought/cannot-start/text/@label"},
+        {false, 99, 1.0f, false, "/not-bought/short-of-coins/text/@label"},
+        {false, 100, 0.5f, false, "/not-bought/cannot-start/text/@label"},
         {true, 0, 1.0f, true, "/bought/can-start/text/@label"},
         {true, 0, 0.5f, false, "/bought/cannot-start/text/@label"},
     };
@@ -88,6 +89,47 @@ TEST(CampaignDialogs, ExpeditionConfirmationFollowsTheCanStartTable) {
         dialog->on_escape();
         EXPECT_EQ(confirmed, 1);
         EXPECT_EQ(cancelled, 3);
+    }
+}
+
+// The words of a trip not paid for that cannot start are true in each case: the coins short, the
+// respect short, or both; language texts with only the one text of those cases give it in each.
+TEST(CampaignDialogs, ExpeditionConfirmationSaysWhatIsShort) {
+    const std::string every =
+        "<confirm-expedition><not-bought>"
+        "<cannot-start><text label=\"%price% and respect\"/></cannot-start>"
+        "<short-of-coins><text label=\"%price%, coins\"/></short-of-coins>"
+        "<short-of-coins-and-respect><text label=\"%price%, coins and "
+        "respect\"/></short-of-coins-and-respect>"
+        "</not-bought></confirm-expedition>";
+    const std::string one =
+        "<confirm-expedition><not-bought>"
+        "<cannot-start><text label=\"%price%: coins or respect\"/></cannot-start>"
+        "</not-bought></confirm-expedition>";
+    const struct {
+        const char* name;
+        const std::string& texts;
+        int money;
+        float respect;
+        const wchar_t* shown;
+    } cases[] = {
+        {"coins short", every, 99, 1.0f, L"100, coins"},
+        {"respect short", every, 100, 0.5f, L"100 and respect"},
+        {"both short", every, 99, 0.5f, L"100, coins and respect"},
+        {"coins short, one text", one, 99, 1.0f, L"100: coins or respect"},
+        {"both short, one text", one, 99, 0.5f, L"100: coins or respect"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        screens_test::Flow f;
+        screens_test::Skins skins("", "", k.texts);
+        screens_test::Campaign& c = f.campaign;
+        const core::ExpeditionDescriptor& exp1 = c.session->expedition_descriptor("exp-1");  // 100, respect 1
+        c.player().change_money(k.money - c.player().money());
+        c.player().add_respect(k.respect - c.player().respect());
+        auto dialog = gui::create_confirm_expedition_screen(f.context, exp1);
+        EXPECT_FALSE(dialog->can_start());
+        EXPECT_EQ(dialog->text(), k.shown);
     }
 }
 
