@@ -205,6 +205,8 @@ public:
         folder_.write("program/data/Music/playlist.txt", "");
         std::filesystem::create_directory_symlink(content + "fonts", folder_ / "program/data/fonts");
         std::filesystem::create_directory_symlink(content + "images", folder_ / "program/data/images");
+        // The buttons' sounds every button plays (a missing one is an error in the log).
+        std::filesystem::create_directory_symlink(content + "sounds", folder_ / "program/data/sounds");
     }
     std::string program() const { return folder_ / "program/"; }
     test_support::TempFolder& folder() { return folder_; }
