@@ -140,7 +140,9 @@ TEST_F(ButtonsTest, ItemButtonsShowTheItemsPictures) {
     EXPECT_EQ(toolbar.item_id(), "lamp");
     EXPECT_EQ(failure_of(
                   [&] { gui::ShopItemButton(&parent, "", *session, lamp, gui::ItemPictures::kActiveItems); }),
-              "The picture of the item lamp (data/Gui/Expedition-Active-Items/lamp) does not load");
+              "The picture of the item lamp "
+              "(data/Gui/Expedition-Active-Items/lamp.{tga,jpg,gif,png,webp,wep,j2k,jp2}) "
+              "does not load");
 }
 
 TEST_F(ButtonsTest, AToolbarItemDissolvesAlongItsOutline) {

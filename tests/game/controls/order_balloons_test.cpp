@@ -286,8 +286,9 @@ TEST_F(BalloonTest, RebuildFailuresNameTheProblem) {
               "Invalid request tags for order by image");
     EXPECT_EQ(b.spots_count(), 1u) << "the pictures made before the faulty request stay";
     order(logic::kOrderByItemImage, {{"zz", 0}});
-    EXPECT_EQ(balloon_failure_of([&] { balloon(); }),
-              "The picture of the item zz (data/Gui/Items/zz) does not load");
+    EXPECT_EQ(
+        balloon_failure_of([&] { balloon(); }),
+        "The picture of the item zz (data/Gui/Items/zz.{tga,jpg,gif,png,webp,wep,j2k,jp2}) does not load");
 }
 
 TEST_F(BalloonTest, CarriedItemsStackScaledAndCentred) {
