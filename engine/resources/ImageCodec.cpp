@@ -174,7 +174,9 @@ Image* NewImage(const ByteSource& source, PixelReservation& reservation, std::ui
     return image;
 }
 
-PakSource::PakSource(const std::string& fileName) : mName(fileName) {
+// Named as the file lies on disk (a file inside a pack keeps the name asked for), so that the
+// log's name finds it whatever case the data asked for it in.
+PakSource::PakSource(const std::string& fileName) : mName(platform::resolve_path(fileName)) {
     mFile = packlib::pak_fopen(fileName.c_str(), "rb");
     if (!mFile)
         return;

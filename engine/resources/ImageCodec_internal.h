@@ -27,7 +27,7 @@ public:
     virtual std::uint64_t Tell() const = 0;
     virtual std::uint64_t Size() const = 0;
 
-    // The name the decoder's messages give the data: the file name, or "memory".
+    // The name the decoder's messages give the data: the file name as it lies on disk, or "memory".
     virtual const std::string& Name() const = 0;
 
     // Exactly count bytes, or false.

@@ -36,6 +36,7 @@
 #include "platform/threads.h"
 #include "platform/time.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -61,9 +62,18 @@ std::string publisher_file_path(const std::string& program_folder) {
     return platform::user_data_folder() + "/Ostravel42/publisher/app.xml";
 }
 
-bool read_publisher_file(const std::string& path, std::string& language, std::string& publisher) {
+bool read_publisher_file(const std::string& path, std::string& language, std::string& publisher,
+                         std::string* problem) {
     if (!language.empty() && !publisher.empty())
         return true;
+    // Whatever the file cannot give, the defaults give: an empty language would leave the game
+    // without its language's files, an empty publisher would move the player's folder elsewhere.
+    const auto take_defaults = [&language, &publisher] {
+        if (language.empty())
+            language = "en";
+        if (publisher.empty())
+            publisher = "ostravel42";
+    };
     std::error_code ignored;
     std::size_t cut = path.find_last_of("/\\");
     if (cut != std::string::npos)
@@ -75,18 +85,32 @@ bool read_publisher_file(const std::string& path, std::string& language, std::st
         empty.append_child(pugi::node_declaration).append_attribute("version") = "1.0";
         if (!empty.save_file(real.c_str())) {
             // A home that cannot be written: the defaults hold for this run.
-            if (language.empty())
-                language = "en";
-            if (publisher.empty())
-                publisher = "ostravel42";
+            take_defaults();
             return false;
         }
     }
+    std::string bytes;
+    if (std::FILE* file = std::fopen(real.c_str(), "rb")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            bytes.append(chunk, n);
+        std::fclose(file);
+    }
     pugi::xml_document doc;
     // A document of just the declaration, as written above, is an empty but valid file.
-    pugi::xml_parse_result loaded = doc.load_file(real.c_str());
-    if (!loaded && loaded.status != pugi::status_no_document_element)
+    pugi::xml_parse_result loaded = doc.load_buffer(bytes.data(), bytes.size());
+    if (!loaded && loaded.status != pugi::status_no_document_element) {
+        // A damaged file is left as it is, for whoever made it to mend; the defaults hold.
+        if (problem) {
+            const std::size_t at =
+                std::min(bytes.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, loaded.offset)));
+            const auto line =
+                1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+            *problem = std::string(loaded.description()) + " at line " + std::to_string(line);
+        }
+        take_defaults();
         return false;
+    }
     pugi::xml_node app = doc.child("app");
     if (!app)
         app = doc.append_child("app");
@@ -541,7 +565,15 @@ std::string App::product_user_config_path_() const {
 
 void App::load_configuration_() {
     std::string language = skin_language();
-    read_publisher_file(publisher_file_path(mProgramFolder), language, publisher_);
+    const std::string publisher_file = publisher_file_path(mProgramFolder);
+    std::string problem;
+    if (!read_publisher_file(publisher_file, language, publisher_, &problem) && !problem.empty()) {
+        const std::string text = "The publisher file " + full_path(publisher_file) + " is damaged (" +
+                                 problem + "): it is left as it is, and language \"" + language +
+                                 "\" and publisher \"" + publisher_ + "\" are used.";
+        app_warning_log().record() << text << std::endl;
+        std::fprintf(stderr, "%s: %s\n", mProductName.c_str(), text.c_str());
+    }
     set_skin_language(language);
     set_product_folder(mCompanyName + "/" + mProductName + "/" + publisher_);
     if (configuration_loaded_)

@@ -52,9 +52,10 @@ std::int64_t frame_period_ms(double dt_seconds);
 // The publisher file: element "app" with "language" (default "en") and "publisher" (default
 // "ostravel42"). A missing file is created; missing attributes are added and the file is saved
 // again; a file that has both is only read. Values already set (non-empty) are kept. False when
-// the file cannot be read or written: a missing file that cannot be made leaves the defaults, a
-// damaged one leaves both unset.
-bool read_publisher_file(const std::string& path, std::string& language, std::string& publisher);
+// the file cannot be read or written; the defaults then hold for the values still unset. A damaged
+// file is not written over, and `problem` (when given) tells what is wrong with it and where.
+bool read_publisher_file(const std::string& path, std::string& language, std::string& publisher,
+                         std::string* problem = nullptr);
 
 // The publisher file's path: "publisher/app.xml" beside the program when it is there, else the
 // same name in the per-user data folder (nothing is ever made beside the program).

@@ -301,6 +301,21 @@ TEST_F(ImageCodecTest, AMissingPictureIsNamedWithTheExtensionsTried) {
         EXPECT_EQ(ImageCodec::MissingImageName(path(c.name)), path(c.named)) << c.name;
 }
 
+// A picture that is there but does not decode is logged as it lies on disk, in the case of its
+// folders and file, whatever case the data asks for it in, so that the log's name finds it.
+TEST_F(ImageCodecTest, APictureThatDoesNotDecodeIsLoggedAsItLiesOnDisk) {
+    std::filesystem::create_directories(path("Gui/Items"));
+    const image_files::Pixels pixels = image_files::pattern(8, 8, true);
+    folder_.file("Gui/Items/lamp-mask.tga", image_files::tga_bytes(8, 8, pixels, {.keep = 70}));
+    for (const char* asked :
+         {"Gui/Items/lamp-mask.tga", "gui/items/lamp-mask", "GUI\\ITEMS\\LAMP-MASK.TGA"}) {
+        SCOPED_TRACE(asked);
+        test_support::CapturedLog log(path("run.log"));
+        EXPECT_FALSE(load(path(asked)));
+        EXPECT_NE(log.text().find(path("Gui/Items/lamp-mask.tga") + ": "), std::string::npos) << log.text();
+    }
+}
+
 TEST_F(ImageCodecTest, JpegVariants) {
     const int w = 64, h = 48;
     const Pixels rgb = opaque(image_files::pattern(w, h, false));

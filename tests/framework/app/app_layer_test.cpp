@@ -48,12 +48,30 @@ TEST(AppLayer, PublisherFileCreatedOnFirstRunWithDefaults) {
     EXPECT_EQ(chosen, "fr");
     EXPECT_EQ(other, "acme");
 
-    // A broken file leaves both unset.
-    tmp.file("publisher/app.xml", "<app");
-    std::string l2, p2;
-    EXPECT_FALSE(ostra::lark::read_publisher_file(path, l2, p2));
-    EXPECT_TRUE(l2.empty());
-    EXPECT_TRUE(p2.empty());
+    // A damaged file is left as it is and told with where it breaks; what it cannot give, the
+    // defaults give (an empty language or publisher would lose the game's files or the player's).
+    const struct {
+        const char* bytes;
+        std::string chosen;
+        const char* language;
+        const char* problem;
+    } damaged[] = {
+        {"<app", "", "en", "Error parsing start element tag at line 1"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<app language=\"de\" pub", "", "en",
+         "Error parsing element attribute at line 2"},
+        {"<?xml version=\"1.0\"?>\n<app language=\"de\" publisher=\"acme\">\n", "fr", "fr",
+         "Start-end tags mismatch at line 2"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.bytes);
+        tmp.file("publisher/app.xml", c.bytes);
+        std::string l2 = c.chosen, p2, problem;
+        EXPECT_FALSE(ostra::lark::read_publisher_file(path, l2, p2, &problem));
+        EXPECT_EQ(l2, c.language);
+        EXPECT_EQ(p2, "ostravel42");
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(test_support::read_file(path), c.bytes) << "a damaged file is not written over";
+    }
 
     // A missing file that cannot be made (its folder lies below a file): the defaults hold.
     tmp.file("blocked", "");

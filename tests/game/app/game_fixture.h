@@ -205,7 +205,7 @@ public:
         folder_.write("program/data/Music/playlist.txt", "");
         std::filesystem::create_directory_symlink(content + "fonts", folder_ / "program/data/fonts");
         std::filesystem::create_directory_symlink(content + "images", folder_ / "program/data/images");
-        // The buttons' sounds the resources name: a sound missing is an error in the log.
+        // The buttons' sounds every button plays (a missing one is an error in the log).
         std::filesystem::create_directory_symlink(content + "sounds", folder_ / "program/data/sounds");
     }
     std::string program() const { return folder_ / "program/"; }

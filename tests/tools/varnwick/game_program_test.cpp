@@ -16,6 +16,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -784,27 +785,49 @@ TEST(GameProgram, WithoutAScreenMissingDataIsToldOnce) {
 
 // Without the publisher file among the game's files, the game goes on with the per-user one (made
 // with the defaults on the first such start) and says so, naming both files, on the standard error
-// and in the log.
-TEST(GameProgram, AMissingPublisherFileIsNamedAndTheGameGoesOn) {
-    GameFolder game;
-    const auto folders = private_user_folders(game);
-    const std::string program = install_program(game);
-    game.folder().write("program/varnwick.log.ini", test_support::read_file(std::string(VARNWICK_SOURCE_DIR) +
-                                                                            "/content/varnwick.log.ini"));
-    std::filesystem::remove(game.program() + "publisher/app.xml");
-    const std::string script = game.folder().write("run.txt", "wait NewPlayerScreen 3000\ntop\n");
-    const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the game goes on";
-    const std::string told = "The publisher file " + game.program() + "publisher/app.xml is missing: " +
-                             (game.folder() / "home/Ostravel42/publisher/app.xml") +
-                             " is used instead (language \"en\", publisher \"ostravel42\").";
-    const std::string out = test_support::read_file(game.folder() / "out.txt");
-    EXPECT_NE(out.find("top NewPlayerScreen\n"), std::string::npos) << out;
-    EXPECT_EQ(occurrences(out, told), 1u) << out;
-    EXPECT_NE(log_text(game).find("warning: " + told), std::string::npos) << log_text(game);
-    EXPECT_FALSE(std::filesystem::exists(game.program() + "publisher/app.xml"))
-        << "nothing written beside the program";
+// and in the log. The same file cut short is named as it lies on disk, as a damaged one left as it
+// is, and the game goes on with the defaults too, instead of ending the start for want of the
+// files of a language it did not read.
+TEST(GameProgram, AMissingOrDamagedPublisherFileIsNamedAndTheGameGoesOn) {
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "missing");
+        GameFolder game;
+        const auto folders = private_user_folders(game);
+        const std::string program = install_program(game);
+        game.folder().write(
+            "program/varnwick.log.ini",
+            test_support::read_file(std::string(VARNWICK_SOURCE_DIR) + "/content/varnwick.log.ini"));
+        const std::string own = game.program() + "publisher/app.xml";
+        // What is told, in the order told (the reason a damaged file gives lies between).
+        std::vector<std::string> told;
+        if (cut) {
+            const std::string whole = test_support::read_file(own);
+            game.folder().write("program/publisher/app.xml", whole.substr(0, whole.size() / 2));
+            told = {"The publisher file " + own + " is damaged (",
+                    "): it is left as it is, and language \"en\" and publisher \"ostravel42\" are used."};
+        } else {
+            std::filesystem::remove(own);
+            told = {"The publisher file " + own +
+                    " is missing: " + (game.folder() / "home/Ostravel42/publisher/app.xml") +
+                    " is used instead (language \"en\", publisher \"ostravel42\")."};
+        }
+        const std::string before = std::filesystem::exists(own) ? test_support::read_file(own) : "";
+        const std::string script = game.folder().write("run.txt", "wait NewPlayerScreen 3000\ntop\n");
+        const pid_t pid = start_program({program, "--script", script}, game.folder() / "out.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(wait_exit_within(pid, 120), 4) << "the game goes on";
+        const std::string out = test_support::read_file(game.folder() / "out.txt");
+        EXPECT_NE(out.find("top NewPlayerScreen\n"), std::string::npos) << out;
+        const std::string log = log_text(game);
+        for (const std::string& part : told) {
+            EXPECT_EQ(occurrences(out, part), 1u) << part << "\n" << out;
+            EXPECT_EQ(occurrences(log, part), 1u) << part << "\n" << log;
+        }
+        EXPECT_NE(log.find("warning: " + told.front()), std::string::npos) << log;
+        EXPECT_EQ(std::filesystem::exists(own), cut) << "nothing written beside the program";
+        if (cut)
+            EXPECT_EQ(test_support::read_file(own), before) << "a damaged file is left as it is";
+    }
 }
 
 // An X display number no server of this machine answers on: neither its socket file nor the
