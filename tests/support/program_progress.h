@@ -476,8 +476,10 @@ inline bool read_from_program(int fd, pid_t writer, void* data, std::size_t size
     ProgramProgress progress(writer, 1e9, what, kStallSeconds, wall);
     auto* bytes = static_cast<char*>(data);
     while (size > 0) {
+        // The pipe answers at once when the program writes; the program's progress is read four
+        // times a second, which costs it little (a reading goes over its processes and threads).
         pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, 50);
+        const int polled = poll(&ready, 1, 250);
         if (polled < 0 && errno != EINTR) {
             why = "reading " + what + ": poll failed";
             return false;
