@@ -11,12 +11,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,11 @@ using platform::detail::sdl;
 // SDL's box is as wide as its longest line, in a font of six to seven pixels a character: lines
 // of at most 60 characters keep it near 400 pixels, inside the game's window and any screen.
 constexpr std::size_t kMessageColumns = 60;
+
+// How long the boxes of a stopped program are ended before the watch gives up (a box SDL shows in
+// this process goes with the program): seconds of the time they had, and of the wall clock.
+constexpr double kEndingOwnSeconds = 5;
+constexpr auto kEndingWallLimit = std::chrono::seconds(120);
 
 Uint32 sdl_flags(UINT type) {
     switch (type & MB_ICONMASK) {
@@ -76,6 +83,136 @@ Forked thread_forked(pid_t thread) {
     close(list);
     return got < 0 ? Forked::unknown : got == 1 ? Forked::yes : Forked::no;
 }
+
+// Appends the decimal digits of `n` to the text ending at `at`; returns its new end.
+char* put_number(char* at, unsigned long n) {
+    char* const from = at;
+    do {
+        *at++ = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    std::reverse(from, at);
+    return at;
+}
+
+// Reads up to `size - 1` bytes of the file at `path` into `text`, ended by a zero; the count read,
+// or -1 when the file cannot be read. Allocates no memory.
+ssize_t read_small_file(const char* path, char* text, std::size_t size) {
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    const ssize_t got = read(file, text, size - 1);
+    close(file);
+    text[got > 0 ? got : 0] = '\0';
+    return got;
+}
+
+// The nanoseconds a thread has waited for a processor so far (the second figure of its schedstat
+// file, under /proc/<folder>/task/<thread>); 0 when it is gone. Allocates no memory.
+std::uint64_t thread_waited(const char* folder, pid_t thread) {
+    char path[96] = "/proc/";
+    char* at = path + std::strlen(path);
+    const std::size_t folder_length = std::strlen(folder);
+    if (folder_length > 40)
+        return 0;
+    at = std::copy(folder, folder + folder_length, at);
+    at = std::copy_n("/task/", 6, at);
+    at = put_number(at, static_cast<unsigned long>(thread));
+    std::memcpy(at, "/schedstat", sizeof "/schedstat");
+    char text[96];
+    if (read_small_file(path, text, sizeof text) <= 0)
+        return 0;
+    char* rest = nullptr;
+    std::strtoull(text, &rest, 10);
+    return std::strtoull(rest, nullptr, 10);
+}
+
+// The nanoseconds the threads of the process `pid` have waited for a processor so far, summed over
+// the threads it has now. Allocates no memory (the thread list is read with getdents64).
+std::uint64_t process_waited(pid_t pid) {
+    char folder[24];
+    *put_number(folder, static_cast<unsigned long>(pid)) = '\0';
+    char path[64] = "/proc/";
+    std::memcpy(put_number(path + std::strlen(path), static_cast<unsigned long>(pid)), "/task",
+                sizeof "/task");
+    const int tasks = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0)
+        return 0;
+    std::uint64_t waited = 0;
+    alignas(8) char entries[2048];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, tasks, entries, sizeof entries);
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+            unsigned short length = 0;
+            std::memcpy(&length, entries + at + 16, sizeof length);
+            const char* name = entries + at + 19;
+            char* end = nullptr;
+            const long thread = std::strtol(name, &end, 10);
+            if (thread > 0 && *end == '\0')
+                waited += thread_waited(folder, static_cast<pid_t>(thread));
+            at += length;
+        }
+    }
+    close(tasks);
+    return waited;
+}
+
+// The time the box's processes had, while the watch ends them: the wall time less the time they,
+// the thread that shows the box (it reaps each ended box and starts SDL's next kind) and the
+// watching thread waited for a processor. On a starved machine an ended box takes a while of the
+// wall clock to go, and SDL's next box to start; that is no reason to stop watching for it, where
+// a box SDL shows in this process itself (no process to end) is given up after a while of its own
+// time. Allocates no memory: SDL forks its next box meanwhile.
+class BoxTime {
+public:
+    explicit BoxTime(pid_t showing) : showing_(showing) { waited_ = waited_now(); }
+
+    // Takes a reading; the seconds of own time so far.
+    double tick() {
+        const auto now = std::chrono::steady_clock::now();
+        const std::uint64_t waited = waited_now();
+        const double elapsed = std::chrono::duration<double>(now - at_).count();
+        // A process ended since the last reading takes its wait with it: never less than nothing.
+        const double lost = waited > waited_ ? static_cast<double>(waited - waited_) / 1e9 : 0;
+        own_ += std::max(0.0, elapsed - lost);
+        at_ = now;
+        waited_ = waited;
+        return own_;
+    }
+
+private:
+    std::uint64_t waited_now() const {
+        std::uint64_t waited = thread_waited("self", static_cast<pid_t>(syscall(SYS_gettid)));
+        if (showing_ == 0)
+            return waited;
+        waited += thread_waited("self", showing_);
+        // The box's processes: the children of the thread that shows the box.
+        char path[64] = "/proc/self/task/";
+        std::memcpy(put_number(path + std::strlen(path), static_cast<unsigned long>(showing_)), "/children",
+                    sizeof "/children");
+        char list[256];
+        if (read_small_file(path, list, sizeof list) <= 0)
+            return waited;
+        for (char* at = list;;) {
+            char* end = nullptr;
+            const long child = std::strtol(at, &end, 10);
+            if (end == at)
+                break;
+            if (child > 0)
+                waited += process_waited(static_cast<pid_t>(child));
+            at = end;
+        }
+        return waited;
+    }
+
+    pid_t showing_;
+    std::chrono::steady_clock::time_point at_ = std::chrono::steady_clock::now();
+    std::uint64_t waited_ = 0;
+    double own_ = 0;
+};
 
 // The processes this process started (their ids), read from /proc.
 std::set<pid_t> child_processes() {
@@ -224,8 +361,12 @@ public:
                 // The box's process took this process's signal handlers with it: only SIGKILL
                 // ends it. SDL answers a box whose process ended by trying its next kind of box,
                 // in a process of its own again: each is ended, until SDL gives up.
+                // Given up after a while of the time the boxes had (on a starved machine an
+                // ended box, and SDL's next, take long on the wall clock), or a long while of the
+                // wall clock that they never get a processor in.
                 stopped = true;
-                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                BoxTime box_time(shown->thread.load());
+                const auto wall_limit = std::chrono::steady_clock::now() + kEndingWallLimit;
                 do {
                     lock.unlock();
                     for (const pid_t child : child_processes())
@@ -233,7 +374,8 @@ public:
                             kill(child, SIGKILL);
                     lock.lock();
                 } while (!shown->done_signal.wait_for(lock, std::chrono::milliseconds(20), finished) &&
-                         std::chrono::steady_clock::now() < give_up);
+                         box_time.tick() < kEndingOwnSeconds &&
+                         std::chrono::steady_clock::now() < wall_limit);
                 break;
             }
             done = shown->done;

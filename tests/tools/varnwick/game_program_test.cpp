@@ -1,5 +1,6 @@
 // The game program itself, started as players start it: from a folder that holds its data, a
 // scripted headless run from start to the exit, and a real window under Xvfb.
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -661,6 +664,60 @@ bool own_box_shown() {
     return xwindows::window_named("Varnwick", xwindows::Kind::dialog) != 0;
 }
 
+// Starves the processes of a process group of a processor for a while of the wall clock: every
+// thread of theirs is held to one processor, beside programs that take it in turns with them (the
+// group's processes run, one turn in many, on a machine as loaded as it gets). Their processors
+// are given back at the end. Processes they start meanwhile are held as the thread that starts them.
+class Starved {
+public:
+    Starved(pid_t group, double seconds) : group_(group), seconds_(seconds) {
+        sched_getaffinity(0, sizeof given_, &given_);
+        int processor = 0;
+        while (processor < CPU_SETSIZE && !CPU_ISSET(processor, &given_))
+            ++processor;
+        CPU_ZERO(&one_);
+        CPU_SET(processor, &one_);
+        hold(one_);
+        for (int i = 0; i < kTakers; ++i) {
+            const pid_t taker = fork();
+            if (taker == 0) {
+                sched_setaffinity(0, sizeof one_, &one_);
+                for (volatile unsigned long n = 0;; n = n + 1) {
+                }
+            }
+            if (taker > 0)
+                takers_.push_back(taker);
+        }
+    }
+
+    // Lets the starvation run its time, then ends it.
+    void wait() {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds_));
+        for (const pid_t taker : takers_) {
+            kill(taker, SIGKILL);
+            waitpid(taker, nullptr, 0);
+        }
+        takers_.clear();
+        hold(given_);
+    }
+    ~Starved() { wait(); }
+
+private:
+    static constexpr int kTakers = 96;
+
+    void hold(const cpu_set_t& processors) {
+        for (const pid_t process : test_support::processes_of_group(group_))
+            for (const pid_t thread : test_support::threads_of(process))
+                sched_setaffinity(thread, sizeof processors, &processors);
+    }
+
+    pid_t group_;
+    double seconds_;
+    cpu_set_t given_{};
+    cpu_set_t one_{};
+    std::vector<pid_t> takers_;
+};
+
 // Missing data in a window: the message box waits for the player, and SIGTERM or SIGINT closes it
 // as its close button does; the run then ends as the OK button ends it, the line told once. SDL
 // shows the box from a child process either way: its own box where the X server has fonts to draw
@@ -671,16 +728,19 @@ bool own_box_shown() {
 // Nothing the game started outlives it: neither SDL's box nor a dialog program SDL falls back to
 // once its box has gone (the game runs in a process group of its own, which must be empty after
 // its end; the processes of SDL's boxes take the game's blocked stop signals with them, so only
-// SIGKILL would end one left behind).
+// SIGKILL would end one left behind). The same holds where the game gets a processor one turn in
+// many while its box goes: the ended box, and the dialog program SDL starts next, take long on the
+// wall clock to end and to start, and the game goes on ending them until SDL gives up.
 TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
     struct Case {
         bool own_box;  // SDL's own box, else the dialog program
         int signal;
+        bool starved = false;  // the game starved of a processor from the signal on, for a while
     };
-    for (const Case& c :
-         {Case{true, SIGTERM}, Case{true, SIGINT}, Case{false, SIGTERM}, Case{false, SIGINT}}) {
+    for (const Case& c : {Case{true, SIGTERM}, Case{true, SIGINT}, Case{false, SIGTERM}, Case{false, SIGINT},
+                          Case{true, SIGTERM, true}}) {
         SCOPED_TRACE(std::string(c.own_box ? "SDL's own box, " : "the dialog program, ") +
-                     (c.signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+                     (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") + (c.starved ? ", starved" : ""));
         GameFolder game;
         std::string font_path = "built-ins";
         if (c.own_box) {
@@ -733,7 +793,14 @@ TEST(GameProgram, StopSignalsCloseTheMissingDataBox) {
                 FAIL() << progress.why() << "\n" << test_support::read_file(game.folder() / "out.txt");
             }
         EXPECT_EQ(dialog_started(), !c.own_box) << "the box was shown the other way";
-        kill(pid, c.signal);
+        if (c.starved) {
+            // Longer than the game could take to end its box on a quiet machine.
+            Starved starved(pid, 10);
+            kill(pid, c.signal);
+            starved.wait();
+        } else {
+            kill(pid, c.signal);
+        }
         EXPECT_EQ(wait_exit_within(pid, 60), 255) << test_support::read_file(game.folder() / "out.txt");
         const std::string out = test_support::read_file(game.folder() / "out.txt");
         EXPECT_EQ(occurrences(out, "program/data/en.xml is missing."), 1u) << out;
