@@ -103,6 +103,17 @@ struct WindowState {
     // the player let go of it while there was no window to tell, and the next press is a new
     // one. Message thread only.
     std::array<bool, 256> released_with_window{};
+    // The messages of new presses that came while no window had the keyboard (a mode switch
+    // makes the window again; the player's Alt+Enter may fall in between), with the release of
+    // such a press when it came as well: the next window given the focus receives them, so that
+    // no tap is lost. `press_kept` marks the keys whose press waits there. Message thread only.
+    struct KeptKeyMessage {
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+    };
+    std::vector<KeptKeyMessage> kept_keys;
+    std::array<bool, 256> press_kept{};
     // Mouse: held buttons as MK_ flags, the window the cursor is in, the last click.
     WPARAM buttons = 0;
     HWND mouse_window = nullptr;

@@ -261,17 +261,29 @@ void key_event(const InputEvent& e, bool down) {
     if (!down)
         lparam |= LPARAM{1} << 31;
     lparam &= 0xFFFFFFFF;
-    if (target == nullptr)
+    // With no window to take it, a new press is kept for the next window given the focus, and so
+    // is the release of a press kept so: a tap while the window is made again still arrives. A
+    // repeat, or a key-up of a key pressed before the window went, tells the new window nothing.
+    const bool keep = target == nullptr && (down ? (lparam & (LPARAM{1} << 30)) == 0 : s.press_kept[vk]);
+    if (target == nullptr && !keep)
         return;
+    const auto deliver = [&](UINT message, WPARAM wparam) {
+        if (keep)
+            s.kept_keys.push_back(WindowState::KeptKeyMessage{message, wparam, lparam});
+        else
+            post(target, message, wparam, lparam);
+    };
+    if (keep)
+        s.press_kept[vk] = down;
     if (!down) {
-        post(target, system ? WM_SYSKEYUP : WM_KEYUP, vk, lparam);
+        deliver(system ? WM_SYSKEYUP : WM_KEYUP, vk);
         return;
     }
     s.last_key_lparam = lparam;
-    post(target, system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, lparam);
+    deliver(system ? WM_SYSKEYDOWN : WM_KEYDOWN, vk);
     if (!alt || ctrl) {
         if (const WCHAR c = control_character(vk, ctrl && !alt))
-            post(target, WM_CHAR, c, lparam);
+            deliver(WM_CHAR, c);
     }
 }
 
@@ -447,8 +459,15 @@ void change_focus(HWND window) {
     s.focus = window;
     if (old && find_window(old))
         send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (window && find_window(window))
+    if (window && find_window(window)) {
         send(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+        // The keys pressed while no window had the keyboard, in the order they came.
+        if (s.focus == window) {
+            for (const auto& kept : std::exchange(s.kept_keys, {}))
+                post(window, kept.message, kept.wparam, kept.lparam);
+            s.press_kept.fill(false);
+        }
+    }
 }
 
 void release_capture_silently() {
@@ -663,6 +682,8 @@ void reset_input_state() {
         key.store(0);
     s.last_key_lparam = 0;
     s.released_with_window.fill(false);
+    s.kept_keys.clear();
+    s.press_kept.fill(false);
     s.buttons = 0;
     s.mouse_window = nullptr;
     s.mouse_client = POINT{};

@@ -253,6 +253,21 @@ TEST_F(RealWindow, AKeyPressedAsItsWindowIsMadeAgainIsNewOnlyOnceLetGo) {
     }
 }
 
+// An X request that names a window of ours destroyed already is refused by the server (SDL can
+// still send an event to a window a switch of the screen mode has just taken away): the program
+// goes on, where libX11's own handler would end it.
+TEST_F(RealWindow, AnXErrorNamingAWindowOfOursDestroyedAlreadyDoesNotEndTheProgram) {
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_focused_window(L"GoneWindow", 200, 100, window));
+    const unsigned long gone = xtest::newest_sdl_window();
+    ASSERT_NE(gone, 0u);
+    ASSERT_TRUE(xtest::top_level_window_exists(connection, gone));
+    EXPECT_TRUE(DestroyWindow(window));
+    ASSERT_TRUE(pump_until([&] { return !xtest::top_level_window_exists(connection, gone); }))
+        << "the server has let the window go";
+    EXPECT_TRUE(xtest::send_event_and_wait(connection, gone)) << "the program is still here";
+}
+
 // A window shown at x2 (the desktop had room for it): the screen holds the program's 320 x 240
 // frame as 2 x 2 blocks, a click on any pixel of a block arrives at that block's client point, and
 // the cursor put on a client point by the program lies on a pixel of its block. Resized by the

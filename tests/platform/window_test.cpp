@@ -274,6 +274,85 @@ TEST_F(WindowTest, AKeyPressedAsItsWindowIsMadeAgainIsNewOnlyOnceLetGo) {
     }
 }
 
+// Alt+Enter as a player taps or holds it while a switch of the screen mode makes the window again:
+// the window goes, and a new one gets the focus some time later. Every tap is one new press of the
+// system key Enter (bit 30 clear), whichever window takes it, and a held key gives one only. A
+// press that comes while no window has the keyboard reaches the next window given the focus.
+TEST_F(WindowTest, EachTapOfAltEnterIsOnePressThoughTheWindowIsMadeAgain) {
+    enum class Step { press, release, repeat, pump, window_goes, window_comes };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        int first_window;  // new presses the first window receives
+        int second_window;
+    } cases[] = {
+        {"tapped with the window", {Step::press, Step::release, Step::pump}, 1, 0},
+        {"tapped while there is no window",
+         {Step::window_goes, Step::press, Step::release, Step::pump, Step::window_comes},
+         0,
+         1},
+        {"pressed while there is no window, let go in the new one",
+         {Step::window_goes, Step::press, Step::pump, Step::window_comes, Step::release, Step::pump},
+         0,
+         1},
+        {"tapped, then tapped again while there is no window",
+         {Step::press, Step::release, Step::pump, Step::window_goes, Step::press, Step::release,
+          Step::window_comes},
+         1,
+         1},
+        // The keys held are pressed again for the new window as it gets the keyboard (SDL does).
+        {"held on through the new window, repeating while there is none",
+         {Step::press, Step::pump, Step::window_goes, Step::repeat, Step::pump, Step::repeat,
+          Step::window_comes, Step::press, Step::repeat, Step::pump, Step::release, Step::pump},
+         1,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const HWND first = window_;
+        HWND second = nullptr;
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Step::press:
+                    hl::key_down(VK_MENU);
+                    hl::key_down(VK_RETURN);
+                    break;
+                case Step::release:
+                    hl::key_up(VK_RETURN);
+                    hl::key_up(VK_MENU);
+                    break;
+                case Step::repeat:
+                    hl::key_repeat(VK_RETURN);
+                    break;
+                case Step::pump:
+                    pump();
+                    break;
+                case Step::window_goes:
+                    DestroyWindow(window_);  // its keys come up for no window at the next pump
+                    pump();
+                    break;
+                case Step::window_comes:
+                    second = window_ = make_window(L"Recorder", CS_DBLCLKS);
+                    hl::focus(window_);
+                    pump();
+                    break;
+            }
+        }
+        pump();
+        const auto new_presses = [](HWND window) {
+            return std::count_if(g_seen.begin(), g_seen.end(), [window](const Seen& m) {
+                return m.window == window && m.message == WM_SYSKEYDOWN && m.wparam == VK_RETURN &&
+                       (m.lparam & (LPARAM{1} << 30)) == 0;
+            });
+        };
+        EXPECT_EQ(new_presses(first), c.first_window);
+        EXPECT_EQ(second ? new_presses(second) : 0, c.second_window);
+        EXPECT_EQ(GetAsyncKeyState(VK_RETURN) & 0x8000, 0) << "Enter is up at the end";
+    }
+}
+
 const LPARAM kScreen55 = MAKELPARAM(105, 205);  // client (5, 5) on the screen
 
 INSTANTIATE_TEST_SUITE_P(

@@ -109,4 +109,40 @@ unsigned long first_sdl_window() {
     return 0;
 }
 
+unsigned long newest_sdl_window() {
+    for (Uint32 id = 1024; id > 0; --id) {
+        SDL_Window* sdl = SDL_GetWindowFromID(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11)
+            return info.info.x11.window;
+    }
+    return 0;
+}
+
+bool top_level_window_exists(Connection* connection, unsigned long window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(connection->display, DefaultRootWindow(connection->display), &root, &parent, &children,
+                    &count))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < count; ++i)
+        found = found || children[i] == window;
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool send_event_and_wait(Connection* connection, unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.format = 8;
+    XSendEvent(connection->display, window, False, NoEventMask, &event);
+    XSync(connection->display, False);
+    return true;
+}
+
 }  // namespace xtest

@@ -26,6 +26,14 @@ void key_return(Connection* connection, bool down);
 std::vector<std::uint32_t> window_pixels(Connection* connection, unsigned long window, int width, int height);
 // The X window of the first SDL window there is; 0 when there is none.
 unsigned long first_sdl_window();
+// The X window of the SDL window made last; 0 when there is none.
+unsigned long newest_sdl_window();
+// Whether the server has the window among the root window's children (the program's windows,
+// where no window manager frames them).
+bool top_level_window_exists(Connection* connection, unsigned long window);
+// Sends the window an event of no meaning and waits for the server's answer to the request: true
+// once answered, whatever the answer (an error goes to the process's X error handler).
+bool send_event_and_wait(Connection* connection, unsigned long window);
 // Presses and releases the left button where the pointer is.
 void click_left(Connection* connection);
 // Where the pointer is on the screen; false when the server does not say.

@@ -15,8 +15,10 @@
 // named cannot be reached: SDL's stand-in drivers that show nothing are taken only when the user
 // names them. Whether a key is up on the keyboard, whatever window has it, is asked of the X
 // server under X11 (x11_keyboard.h); under another video driver nothing tells, and a key let go
-// of for no window is taken for one still held. Every call into SDL's video goes through the
-// window-system gate (driver.h), which a message box closes while SDL forks the box's process.
+// of for no window is taken for one still held. Under X11 an X error that names a window of ours
+// destroyed already is recorded and let pass (x11_errors.h). Every call into SDL's video goes
+// through the window-system gate (driver.h), which a message box closes while SDL forks the box's
+// process.
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +35,7 @@
 #include "platform/window/driver.h"
 #include "platform/window/scaling_internal.h"
 #include "platform/window/sdl/sdl_events.h"
+#include "platform/window/sdl/x11_errors.h"
 #include "platform/window/sdl/x11_keyboard.h"
 
 namespace platform::detail {
@@ -137,6 +140,9 @@ public:
         // already, and without a graphics card OpenGL draws it a second time in software.
         sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         sdl().StartTextInput();
+        // A late X error about a window of ours already destroyed must not end the program.
+        if (const char* video = sdl().GetCurrentVideoDriver(); video && std::string(video) == "x11")
+            x11_guard_destroyed_windows();
         // A stop asked for by a signal ends a wait for input at once: an event of no meaning
         // here wakes it (SDL takes events pushed by any thread).
         set_stop_waker([] {
@@ -700,8 +706,10 @@ private:
             sdl().DestroyTexture(native.texture);
         if (native.renderer)
             sdl().DestroyRenderer(native.renderer);
-        if (native.window)
+        if (native.window) {
+            x11_note_window_destroyed(native.window);
             sdl().DestroyWindow(native.window);
+        }
         native = Native{};
     }
 
