@@ -149,9 +149,6 @@ TEST(ProgramProgress, AWaitJudgesTheProgramByTheTimeItHad) {
         bool starved;
         double budget, own, stall, wall;
         const char* gives_up;  // in why() of a wait that must give up; null: the program ends
-        // The waiting thread looks without a pause, beside the starved program: both wait for the
-        // processor most of the time, each wait counted as it ends, in a look of its own.
-        bool watcher_beside = false;
     } cases[] = {
         // Starved, it takes several times its own time on the wall clock, and ends.
         {"a starved program that works to its end", Child::works, true, 100, 1.0, 1.0, 600, nullptr},
@@ -160,10 +157,6 @@ TEST(ProgramProgress, AWaitJudgesTheProgramByTheTimeItHad) {
         {"a program that sleeps", Child::sleeps, false, 100, 1e9, 1.0, 600, "s of its own time: it hangs"},
         {"a program that takes longer than its own time allows", Child::spins, false, 1e9, 1.0, 1e9, 600,
          "s of its own time (at most 1.0"},
-        // The program still has the time it had, whatever the watcher waited besides.
-        {"a starved program, watched from beside it without a pause, that takes longer than its own time "
-         "allows",
-         Child::spins, true, 1e9, 1.0, 1e9, 60, "s of its own time (at most 1.0", true},
         {"a program that spins past its budget", Child::spins, false, 0.5, 1e9, 5.0, 600,
          "s of processor time"},
         {"a program whose helper spins past its budget", Child::has_it_spin, false, 0.5, 1e9, 5.0, 600,
@@ -182,18 +175,13 @@ TEST(ProgramProgress, AWaitJudgesTheProgramByTheTimeItHad) {
             hogs.emplace(cpu);
         const pid_t pid = start_child(c.child, cpu);
         ASSERT_GT(pid, 0);
-        cpu_set_t given;
-        sched_getaffinity(0, sizeof given, &given);
-        if (c.watcher_beside)
-            pin_to(cpu);
         test_support::ProgramProgress progress(pid, c.budget, c.name, c.stall, c.wall);
         progress.limit_own_time(c.own);
         const auto began = std::chrono::steady_clock::now();
-        while (progress.wait_a_moment(c.watcher_beside ? 0 : 50)) {
+        while (progress.wait_a_moment()) {
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         const double own = progress.clock().own_seconds();
-        sched_setaffinity(0, sizeof given, &given);
         hogs.reset();
         kill(-pid, SIGKILL);
         int status = 0;

@@ -140,9 +140,9 @@ inline bool thread_schedstat(const std::string& file, std::uint64_t& ran, std::u
 }
 
 // The own time and the processor time of a program since the clock was made, read at each tick():
-// the wall time of the intervals between two readings less what the threads of the program waited
-// for a processor in them, or the thread that reads the clock if that waited longer (never less
-// than nothing). The reader's wait counts: a watcher that did not run cannot have seen the
+// each interval between two readings adds its wall time less what the threads of the program
+// waited for a processor in it, or the thread that reads the clock if that waited longer (never
+// less than nothing). The reader's wait counts: a watcher that did not run cannot have seen the
 // program's answer, and that time is not held against the program.
 class ProgramClock {
 public:
@@ -237,26 +237,22 @@ private:
             ran += reading.times.ran > earlier.ran ? reading.times.ran - earlier.ran : 0;
             waited += reading.times.waited > earlier.waited ? reading.times.waited - earlier.waited : 0;
         }
-        const std::uint64_t watcher_waited =
-            own_counts && watcher_read && watcher == watcher_ && watcher_times.waited > watcher_times_.waited
-                ? watcher_times.waited - watcher_times_.waited
-                : 0;
+        // The watcher's wait mostly overlaps the program's (they share the processors): the longer
+        // of the two counts.
+        if (own_counts && watcher_read && watcher == watcher_ && watcher_times.waited > watcher_times_.waited)
+            waited = std::max(waited, watcher_times.waited - watcher_times_.waited);
         cpu_ += static_cast<double>(ran) / 1e9;
         if (own_counts && read_) {
-            // A wait is counted once it is over (when the thread runs again), the program's and the
-            // watcher's each in the interval their thread ran again in: most of them overlap (they
-            // share the processors), but seldom end in the same interval. The longer of the two is
-            // taken over all the intervals counted, never interval by interval (where the two would
-            // add up to more than either waited); a wait longer than the interval it ended in is
-            // partly earlier intervals' and is taken off the time counted since, which the own time
-            // does not go back on.
+            // A wait is counted once it is over (when the thread runs again): a wait longer than the
+            // interval it ended in is partly an earlier interval's, and what it exceeds the interval
+            // by is taken off the next ones.
             const double elapsed = std::chrono::duration<double>(now - at_).count();
+            const double left = elapsed - static_cast<double>(waited) / 1e9 - owed_;
+            const double own = std::max(0.0, left);
+            owed_ = std::max(0.0, -left);
             wall_ += elapsed;
-            program_waited_ += static_cast<double>(waited) / 1e9;
-            watcher_waited_ += static_cast<double>(watcher_waited) / 1e9;
-            const double own = std::max(own_, wall_ - std::max(program_waited_, watcher_waited_));
-            idle_ = ran > 0 ? 0 : idle_ + (own - own_);
-            own_ = own;
+            own_ += own;
+            idle_ = ran > 0 ? 0 : idle_ + own;
         } else if (ran > 0) {
             idle_ = 0;
         }
@@ -282,8 +278,7 @@ private:
     double cpu_ = 0;
     double wall_ = 0;
     double idle_ = 0;
-    double program_waited_ = 0;
-    double watcher_waited_ = 0;
+    double owed_ = 0;
 };
 
 // The seconds the test may still take: CTest's limit for it, handed to it as

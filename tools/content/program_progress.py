@@ -134,9 +134,9 @@ def test_time_left():
 
 class ProgramClock:
     """The own time and the processor time of a program (a process and its descendants, or a process
-    group) since the clock was made, read whenever tick() is called: the wall time of the intervals
-    between two readings less what the program's threads waited for a processor in them, or the
-    watching thread if that waited longer (never less than nothing)."""
+    group) since the clock was made, read whenever tick() is called: each interval between two
+    readings adds its wall time less what the program's threads waited for a processor in it, or
+    the watching thread if that waited longer (never less than nothing)."""
 
     def __init__(self, pid, group=False):
         self.pid = pid
@@ -150,8 +150,7 @@ class ProgramClock:
         self._watcher = None
         self._at = None
         self._boot = 0.0
-        self._program_waited = 0.0
-        self._watcher_waited = 0.0
+        self._owed = 0.0
         self.skip()
 
     def _read(self):
@@ -178,25 +177,22 @@ class ProgramClock:
                 before = (0, 0) if fresh else times
             ran += max(0, times[0] - before[0])
             waited += max(0, times[1] - before[1])
-        watcher_waited = 0
+        # the watcher's wait mostly overlaps the program's (they share the processors): the longer
+        # of the two counts
         if own_counts and watcher and self._watcher:
-            watcher_waited = max(0, watcher[1] - self._watcher[1])
+            waited = max(waited, watcher[1] - self._watcher[1])
         self.cpu += ran / 1e9
         if own_counts and self._at is not None:
-            # A wait is counted once it is over (when the thread runs again), the program's and the
-            # watcher's each in the interval their thread ran again in: most of them overlap (they
-            # share the processors), but seldom end in the same interval. The longer of the two is
-            # taken over all the intervals counted, never interval by interval (where the two would
-            # add up to more than either waited); a wait longer than the interval it ended in is
-            # partly earlier intervals' and is taken off the time counted since, which the own time
-            # does not go back on.
+            # A wait is counted once it is over (when the thread runs again): a wait longer than the
+            # interval it ended in is partly an earlier interval's, and what it exceeds the interval
+            # by is taken off the next ones.
             elapsed = now - self._at
+            left = elapsed - waited / 1e9 - self._owed
+            own = max(0.0, left)
+            self._owed = max(0.0, -left)
             self.wall += elapsed
-            self._program_waited += waited / 1e9
-            self._watcher_waited += watcher_waited / 1e9
-            own = max(self.own, self.wall - max(self._program_waited, self._watcher_waited))
-            self.idle = 0.0 if ran else self.idle + (own - self.own)
-            self.own = own
+            self.own += own
+            self.idle = 0.0 if ran else self.idle + own
         elif ran:
             self.idle = 0.0
         self._threads = {tid: times for tid, (_, times) in threads.items()}

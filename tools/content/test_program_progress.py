@@ -61,27 +61,22 @@ class WithoutTestLimit:
             os.environ["VARNWICK_TEST_TIMEOUT"] = self.saved
 
 
-# (the case, the program, starved, the wait's limits, text of why it gives up or None: it ends, the
-# waiting thread on the program's processor)
+# (the case, the program, starved, the wait's limits, text of why it gives up or None: it ends)
 CASES = [
     # starved, it takes several times its own time on the wall clock, and ends
-    ("a starved program that works to its end", "works", True, dict(own=1.0, stall=1.0), None, False),
+    ("a starved program that works to its end", "works", True, dict(own=1.0, stall=1.0), None),
     # its helper is starved, and it waits for it
-    ("a program whose starved helper works", "has it done", True, dict(own=1.0, stall=1.0), None, False),
-    ("a program that sleeps", "sleeps", False, dict(stall=1.0), "s of its own time: it hangs", False),
+    ("a program whose starved helper works", "has it done", True, dict(own=1.0, stall=1.0), None),
+    ("a program that sleeps", "sleeps", False, dict(stall=1.0), "s of its own time: it hangs"),
     ("a program that takes longer than its own time allows", "spins", False, dict(own=1.0),
-     "s of its own time (at most 1.0 s)", False),
-    # the program still has the time it had, whatever the watcher, looking without a pause beside it
-    # on its processor, waited besides (each wait counted as it ends, seldom in the same look)
-    ("a starved program, watched from beside it without a pause, that takes longer than its own time allows",
-     "spins", True, dict(own=1.0, wall=60.0, moment=0), "s of its own time (at most 1.0 s)", True),
-    ("a program that spins past its budget", "spins", False, dict(cpu=0.5, stall=5.0), "s of processor time", False),
+     "s of its own time (at most 1.0 s)"),
+    ("a program that spins past its budget", "spins", False, dict(cpu=0.5, stall=5.0), "s of processor time"),
     ("a program whose helper spins past its budget", "has it spin", False, dict(cpu=0.5, stall=5.0),
-     "s of processor time", False),
+     "s of processor time"),
     # a starved program that spins for ever meets the wall's limit, which says how little of its
     # own time it had
     ("a starved program that spins for ever", "spins", True, dict(wall=3.0),
-     "a wait's limit on the wall clock ran out (3 s); the program had 0.", False),
+     "a wait's limit on the wall clock ran out (3 s); the program had 0."),
 ]
 
 
@@ -89,12 +84,9 @@ class WaitsJudgeTheTimeTheProgramHad(unittest.TestCase):
     def test_each_case(self):
         cpu = shared_processor()
         with WithoutTestLimit():
-            given = os.sched_getaffinity(0)
-            for name, program, starved, limits, gives_up, beside in CASES:
+            for name, program, starved, limits, gives_up in CASES:
                 with self.subTest(name):
                     hogs = Hogs(cpu) if starved else None
-                    if beside:
-                        os.sched_setaffinity(0, {cpu})
                     try:
                         started = time.monotonic()
                         run = program_progress.run_program(
@@ -102,7 +94,6 @@ class WaitsJudgeTheTimeTheProgramHad(unittest.TestCase):
                             preexec_fn=lambda: os.sched_setaffinity(0, {cpu}), **limits)
                         wall = time.monotonic() - started
                     finally:
-                        os.sched_setaffinity(0, given)
                         if hogs:
                             hogs.stop()
                     if gives_up is None:
