@@ -587,6 +587,14 @@ void App::load_configuration_() {
     if (!app.load(app_path.c_str())) {
         report_missing_application_configuration(app_path);
         report_unloaded_configuration("application", {app_path});
+    } else if (!app.load_problem().empty()) {
+        // Cut or damaged: what it held before the damage is used, the rest takes its defaults, and
+        // the installation's fault is named as the file lies on disk.
+        const std::string text = "The application configuration file " + platform::resolve_path(app_path) +
+                                 " is damaged (" + app.load_problem() +
+                                 "): the values after the damage take their defaults.";
+        app_warning_log().record() << text << std::endl;
+        std::fprintf(stderr, "%s: %s\n", mProductName.c_str(), text.c_str());
     }
     app.sync_all();
 

@@ -267,6 +267,25 @@ TEST_F(AppStartup, ADamagedUserConfigurationIsKeptAsideAndNamed) {
     }
 }
 
+// An application configuration cut short is named with its reason on the standard error, as it
+// lies on disk; what it held before the cut is used, and nothing of it is written or moved.
+TEST_F(AppStartup, ADamagedApplicationConfigurationIsNamed) {
+    const std::string cut = "<?xml version=\"1.0\"?>\r\n<root>\r\n<app dt=\"0.02\"/>\r\n<b x=\"";
+    const std::string file = tmp_.write("program/config/Config.cfg.xml", cut);
+    ScreenCalls calls;
+    TestApp app(program_, &calls);
+    ::testing::internal::CaptureStderr();
+    app.Init();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app.IsInitialised());
+    EXPECT_NE(said.find("The application configuration file " + file +
+                        " is damaged (Unexpected End of File at line 4)"),
+              std::string::npos)
+        << said;
+    EXPECT_DOUBLE_EQ(app.GetFrameTime(), 0.02);
+    EXPECT_EQ(test_support::read_file(file), cut);
+}
+
 TEST_F(AppStartup, FramePeriodAndStepDisciplineComeFromTheConfiguration) {
     tmp_.write("program/config/config.cfg.xml",
                "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<root>\r\n"
