@@ -61,6 +61,11 @@ endif()
 if(CMAKE_BUILD_TYPE STREQUAL "test")
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
+# Every program of the test build carries its sanitizer defaults (cmake/sanitizer_defaults.c).
+if(CMAKE_BUILD_TYPE STREQUAL "test")
+  add_library(varnwick_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.c)
+  link_libraries($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:varnwick_sanitizer_defaults>)
+endif()
 # The Release build (the program players run and the package holds) is hardened as Debian builds
 # its packages: checked string and memory functions, stack protection, a relocation table made
 # read-only and bound at start-up, and position-independent programs. Nothing outside the program
