@@ -11,4 +11,6 @@
  * with where the allocator happened to put them. On the glibc this runs on the interceptor learns
  * nothing else: every other block it sees it records with no size. */
 const char* __asan_default_options(void);
-const char* __asan_default_options(void) { return "intercept_tls_get_addr=0"; }
+const char* __asan_default_options(void) {
+    return "intercept_tls_get_addr=0";
+}
