@@ -24,10 +24,11 @@
 // program): one iteration of each benchmark (or the few its check needs) and, where a benchmark
 // says so, small inputs, so that a benchmark that measures the wrong thing fails CI. Speed against
 // a baseline is not judged there: the test build's code is instrumented and the baseline's is not
-// (its goals print their figures but never fail the run). A goal whose figure compares the same
-// code with itself (the cost of a day per customer at two sizes of day) reads alike in both builds
-// and is cheap at small inputs: it says so (bench::Judged::every_run) and is judged in short runs
-// too, so that ./test fails when it is missed.
+// (its goals print their figures but never fail the run), and nor is any other timed figure: a
+// short run may share the machine with anything. A goal on counted work (the order generator's
+// lookups a customer at two sizes of day) reads alike in both builds and at any load and is cheap
+// at small inputs: it says so (bench::Judged::every_run) and is judged in short runs too, so that
+// ./test fails when it is missed.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -4,13 +4,14 @@
 // campaign's counts of the items that could satisfy it, so a long day ends with large counts.
 // The subject is a day of sixteen times the customers of the baseline day, both measured in the
 // same loop; its cost per customer over the baseline's is the growth, which stays near 1 when a
-// day costs in proportion to its customers (the goal is at most 2). The growth compares the
-// generator with itself, so a short run (./test, days of 40 and 640 customers, the fastest of five
-// runs each on the thread's processor clock) judges it too. Short days under the sanitizers hide
-// much of a slow call's time, so the same growth is also judged on the generator's counted work
-// (its lookups of the items of an order count), which reads the same on any machine and at any
-// load: a generator whose call does more as the campaign's counts grow misses that goal in every
-// run.
+// day costs in proportion to its customers (the goal is at most 2). The same growth is judged on
+// the generator's counted work (its lookups of the items of an order count), which reads the same
+// on any machine and at any load: a generator whose call does more as the campaign's counts grow
+// misses that goal in every run, the short one of ./test (days of 40 and 640 customers) too. The
+// timed growth is judged in full runs only: short days under the sanitizers hide much of a slow
+// call's time, and on a busy machine it moves with the load though both days are timed on the
+// thread's processor clock (short runs read 1.34 at load 21 and 2.06 beside starve's loops, where
+// a Release run at load 62 read 1.01).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -79,8 +80,7 @@ void BM_OrdersOfADay(benchmark::State& state) {
     state.counters["customers"] = large;
     state.counters["per_customer_x_small_day"] = growth;
     state.counters["small_day_us_per_customer"] = baseline.seconds / small * 1e6;
-    bench::goal_at_most(state, "day_cost_per_customer_x_small_day", growth, 2.0, "x",
-                        bench::Judged::every_run);
+    bench::goal_at_most(state, "day_cost_per_customer_x_small_day", growth, 2.0, "x");
     // The same growth in counted work: a generator that walks the order counts no item has does
     // more work a customer as the counts grow, whatever the machine's load hides of its time.
     const double work_growth =
